@@ -1,0 +1,14 @@
+// The record behind a k7_cli_handle. Private to the library and its tests.
+#ifndef VQTCLI_CLI_K7_CLI_HANDLE_H
+#define VQTCLI_CLI_K7_CLI_HANDLE_H
+
+#include <vqtcli/k7_cli.h>
+
+struct k7_cli_handle {
+  char* path;      // copy of the socket path, owned by the record
+  int fd;          // the socket; -1 while the handle is closed
+  char* prompt;    // learnt on the current (or last) connection; null until first learnt
+  int timeout_ms;  // default quiet period; never 0
+};
+
+#endif  // VQTCLI_CLI_K7_CLI_HANDLE_H

@@ -1,0 +1,37 @@
+# The linker version script: the public C functions and the public classes, nothing else.
+# Hidden visibility alone does not hide standard-library template instantiations; this does.
+set(VQTCLI_PUBLIC_CLASSES
+  InitialisationFailureException NotInitialisedExcpetion CommandFailureException
+  InvalidNameException InvalidInputStateException InvalidOutputStateException
+  InvalidRecipientException
+  CommandSender CliCommandSender VQTCliCommandSender
+  CliCommander VQTCliCommander VQTCliCliCommander
+  StringSplitter CardInfoProvider
+  InputReader VQTInputReader VQTCliInputReader InputInfo
+  OutputState OutputSetter VQTOutputSetter VQTCliOutputSetter
+  Rebooter VQTRebooter VQTCliRebooter
+  Message EmailMessage SMSMessage
+  EmailMessageSender VQTEmailMessageSender VQTCliEmailMessageSender
+  SMSMessageSender VQTSMSMessageSender VQTCliSMSMessageSender
+  Factory VQTCliFactory)
+set(_vqtcli_cxx "")
+foreach(_class IN LISTS VQTCLI_PUBLIC_CLASSES)
+  string(APPEND _vqtcli_cxx
+    "      ${_class}::*;\n"
+    "      \"vtable for ${_class}\";\n"
+    "      \"typeinfo for ${_class}\";\n"
+    "      \"typeinfo name for ${_class}\";\n")
+endforeach()
+set(VQTCLI_EXPORT_MAP ${PROJECT_BINARY_DIR}/vqtcli.map)
+file(WRITE ${VQTCLI_EXPORT_MAP}.in
+"VQTCLI_1.0 {
+  global:
+    k7_cli_*;
+    safefree;
+    extern \"C++\" {
+${_vqtcli_cxx}    };
+  local:
+    *;
+};
+")
+configure_file(${VQTCLI_EXPORT_MAP}.in ${VQTCLI_EXPORT_MAP} COPYONLY)

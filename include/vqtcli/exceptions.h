@@ -1,0 +1,59 @@
+// The exceptions of the library: plain classes without a common base, thrown by value and
+// caught by type.
+#ifndef VQTCLI_EXCEPTIONS_H
+#define VQTCLI_EXCEPTIONS_H
+
+#include <string>
+
+#include <vqtcli/export.h>
+
+// A command sender could not open its CLI connection (nothing at the socket path, no service
+// accepting, or a failed prompt exchange).
+class VQTCLI_EXPORT InitialisationFailureException {
+ public:
+  InitialisationFailureException();
+};
+
+// A command was issued on a sender whose connection was never established. (Spelled so.)
+class VQTCLI_EXPORT NotInitialisedExcpetion {
+ public:
+  NotInitialisedExcpetion();
+};
+
+// A CLI exchange failed, or the CLI refused a line. `command` holds the refused line when the
+// library raised it on a refusal; it is empty when the exchange itself broke, and `message`
+// then names the line.
+class VQTCLI_EXPORT CommandFailureException {
+ public:
+  CommandFailureException(std::string message, std::string command);
+  std::string message;
+  std::string command;
+};
+
+// An input name has the wrong form, or an output name is unusable.
+class VQTCLI_EXPORT InvalidNameException {
+ public:
+  InvalidNameException();
+};
+
+// An input's reply is neither "high" nor "low"; `message` carries the reply that was received.
+class VQTCLI_EXPORT InvalidInputStateException {
+ public:
+  InvalidInputStateException();
+  explicit InvalidInputStateException(std::string message);
+  std::string message;
+};
+
+// A state word is not "open", "close" or "toggle".
+class VQTCLI_EXPORT InvalidOutputStateException {
+ public:
+  InvalidOutputStateException();
+};
+
+// A message has no recipient, or a recipient that cannot be sent as one line.
+class VQTCLI_EXPORT InvalidRecipientException {
+ public:
+  InvalidRecipientException();
+};
+
+#endif  // VQTCLI_EXCEPTIONS_H

@@ -1,0 +1,104 @@
+/*
+ * The CLI socket client: one connection to the device's CLI service over a local UNIX stream
+ * socket. It learns the service's prompt on connecting, writes each command as one line and
+ * takes the text that arrives before the next prompt as the reply.
+ *
+ * Every function returns 1 for success and 0 for failure (unless stated otherwise) and leaves
+ * the reason in errno. Nothing is printed and nothing is retried. Texts handed out (replies)
+ * belong to the caller and are released with free() or safefree().
+ *
+ * A handle serves one thread at a time; distinct handles are independent connections.
+ * This header compiles as C.
+ */
+#ifndef VQTCLI_K7_CLI_H
+#define VQTCLI_K7_CLI_H
+
+#include <vqtcli/export.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opaque connection record; callers hold only a pointer to it. */
+typedef struct k7_cli_handle k7_cli_handle;
+
+/*
+ * Creates a handle for the service at `path`, connects and learns the prompt. `timeout_ms` is
+ * the handle's default quiet period. Returns a new handle, owned by the caller and released
+ * with k7_cli_shutdown(), or NULL with errno:
+ *   EINVAL       path NULL or timeout_ms 0;
+ *   ENAMETOOLONG path of 108 bytes or more (does not fit a UNIX socket address);
+ *   ENODEV       nothing exists at path (no socket is created);
+ *   ENOMEM       the record or the path copy could not be allocated;
+ *   EIO          connecting or learning the prompt failed (a negative timeout always does).
+ */
+VQTCLI_EXPORT k7_cli_handle* k7_cli_initialise(const char* path, int timeout_ms);
+
+/*
+ * Connects a closed handle and learns the prompt. Returns 1, or 0 with errno as left by the
+ * failed socket creation or connect (EAGAIN when the service's queue stayed full for the
+ * handle's timeout), EIO when learning the prompt failed, or EISCONN when the handle is still
+ * open (then nothing changes).
+ */
+VQTCLI_EXPORT int k7_cli_open(k7_cli_handle* handle);
+
+/*
+ * Drains what the service sends on its own, writes an empty line and takes everything answered
+ * until silence as the prompt. Returns 1, or 0 with EBADF (the handle is closed; nothing
+ * changes) or EIO (any other failure; the handle is then closed).
+ */
+VQTCLI_EXPORT int k7_cli_read_prompt(k7_cli_handle* handle);
+
+/*
+ * Reads from descriptor `fd` until `terminator` (may be NULL) has arrived, until the service
+ * has been silent for `timeout_ms` (0: do not wait), or until end of stream. On success stores
+ * in *reply (when reply is not NULL) a new NUL-terminated text owned by the caller: the text
+ * before the terminator's first occurrence, cut at the first NUL byte received. Input is
+ * consumed in chunks of at most 100 bytes; bytes behind the terminator in its chunk are
+ * dropped, later ones stay in the socket. Returns 1, or 0 with errno as left by the failed
+ * wait or read (EINTR when a signal interrupted it), EINVAL for a negative timeout, ENOMEM;
+ * *reply is then not written.
+ */
+VQTCLI_EXPORT int k7_cli_read_socket(int fd, char** reply, const char* terminator,
+                                     int timeout_ms);
+
+/*
+ * One exchange: connects anew if the handle is closed, drains leftovers, writes the command
+ * and one line feed, reads the reply up to the prompt (waiting `timeout_ms`, 0 meaning no
+ * wait) into *reply when reply is not NULL. Returns 1, or 0 with errno EIO; after a failed
+ * drain, write or read the handle is closed, and the next command connects anew.
+ */
+VQTCLI_EXPORT int k7_cli_command(k7_cli_handle* handle, const char* command, char** reply,
+                                 int timeout_ms);
+
+/*
+ * k7_cli_command() with the reply required; a timeout_ms of 0 means the handle's default.
+ * Returns 1, or 0 with EINVAL (handle, command or reply NULL; nothing is sent) or EIO.
+ */
+VQTCLI_EXPORT int k7_cli_query(k7_cli_handle* handle, const char* command, char** reply,
+                               int timeout_ms);
+
+/*
+ * k7_cli_command() with the handle's default timeout; the reply is read up to the prompt and
+ * dropped. Returns 1, or 0 with EINVAL (handle or command NULL) or EIO.
+ */
+VQTCLI_EXPORT int k7_cli_send(k7_cli_handle* handle, const char* command);
+
+/*
+ * Closes the connection; the handle stays valid and reconnects on its next command. Returns
+ * the result of close() (0 or -1 with its errno), or -1 with errno untouched when the handle
+ * was already closed.
+ */
+VQTCLI_EXPORT int k7_cli_close(k7_cli_handle* handle);
+
+/* Closes and releases *handle and sets *handle to NULL; does nothing for NULL or *NULL. */
+VQTCLI_EXPORT void k7_cli_shutdown(k7_cli_handle** handle);
+
+/* Releases *pointer and sets it to NULL; does nothing when pointer is NULL. */
+VQTCLI_EXPORT void safefree(void** pointer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VQTCLI_K7_CLI_H */

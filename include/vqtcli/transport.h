@@ -1,0 +1,65 @@
+// The command senders: one CLI connection as an object.
+#ifndef VQTCLI_TRANSPORT_H
+#define VQTCLI_TRANSPORT_H
+
+#include <string>
+
+#include <vqtcli/exceptions.h>
+#include <vqtcli/export.h>
+#include <vqtcli/k7_cli.h>
+
+// Remembers whether a sender's connection was established.
+class VQTCLI_EXPORT CommandSender {
+ public:
+  CommandSender();  // connectedSuccessfully = false
+  void setConnectionSuccessfull();
+  void setConnectionError();
+  bool isConnectedSuccessfully() const;
+
+ protected:
+  bool connectedSuccessfully;
+};
+
+// A sender of CLI commands.
+class VQTCLI_EXPORT CliCommandSender : public CommandSender {
+ public:
+  // Sends one line; the reply is read up to the prompt and dropped.
+  virtual void tryToSendCliCommand(std::string command) = 0;
+  // Sends one line and returns the reply, unchanged.
+  virtual std::string tryToQueryCliCommand(std::string command) = 0;
+  virtual ~CliCommandSender();
+};
+
+// A sender over its own connection to the device's CLI service at
+// "/devices/cli_no_auth/cli.socket", or at $VQT_CLI_SOCKET when that is set and not empty
+// (read with secure_getenv at construction). Every exchange waits at most 100 ms of silence.
+// A failed exchange leaves the sender usable: its next command connects anew.
+// Not copyable: it owns its handle alone. One thread at a time.
+class VQTCLI_EXPORT VQTCliCommandSender : public CliCommandSender {
+ public:
+  // Opens the connection. Throws InitialisationFailureException when it cannot be opened
+  // (errno is not passed on); nothing stays open then.
+  VQTCliCommandSender();
+  VQTCliCommandSender(const VQTCliCommandSender&) = delete;
+  VQTCliCommandSender& operator=(const VQTCliCommandSender&) = delete;
+
+  // Opens the connection and stores the handle in cliHandle (null on failure).
+  // Throws InitialisationFailureException.
+  void tryToInitialiseCliConnection();
+
+  // Sends the command (up to a NUL in it) as one line. Throws NotInitialisedExcpetion, or
+  // CommandFailureException("Sending command [<command>] to CLI failed", "").
+  void tryToSendCliCommand(std::string command) override;
+
+  // Queries the command and returns the reply. Throws NotInitialisedExcpetion, or
+  // CommandFailureException("Error queriing command [<command>]", ""); std::bad_alloc.
+  std::string tryToQueryCliCommand(std::string command) override;
+
+  // Closes the connection and releases the handle. Throws nothing.
+  ~VQTCliCommandSender() override;
+
+ protected:
+  k7_cli_handle* cliHandle;
+};
+
+#endif  // VQTCLI_TRANSPORT_H
