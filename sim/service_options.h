@@ -1,0 +1,37 @@
+// How a stand-in CLI service behaves: its texts, its faults, and the device behind it.
+#ifndef VQTCLI_SIM_SERVICE_OPTIONS_H
+#define VQTCLI_SIM_SERVICE_OPTIONS_H
+
+#include <map>
+#include <string>
+
+#include "sim/device_model.h"
+
+namespace vqtsim {
+
+// Misbehaviour on request, so that tests meet what a real service may do.
+struct Faults {
+  bool no_prompt = false;     // answer a command line without the prompt after the reply
+  bool split_prompt = false;  // write the prompt in two writes, split_pause_ms apart
+  int split_pause_ms = 20;
+  std::string after_prompt;    // bytes written right behind every prompt (in the same write)
+  bool silent = false;         // write nothing at all: no greeting, no reply, no prompt
+  int close_after_lines = 0;   // > 0: close each connection once it has sent this many lines
+                               // (the last one unanswered)
+  int delay_ms = 0;            // wait this long before each answer (other clients are served)
+};
+
+struct ServiceOptions {
+  std::string socket_path = "/devices/cli_no_auth/cli.socket";
+  std::string greeting = "Device CLI ready.\n";  // written on connect, then the prompt
+  std::string prompt = "\ncli> ";                // written after every answer
+  std::string transcript_path;                   // JSON Lines of what was seen; "" = none
+  std::string outbox_path;                       // JSON Lines of submitted messages; "" = none
+  std::map<std::string, std::string> replies;    // fixed answers to exact command lines
+  Faults faults;
+  DeviceConfig device;  // cards, inputs, outputs, reset behaviour
+};
+
+}  // namespace vqtsim
+
+#endif  // VQTCLI_SIM_SERVICE_OPTIONS_H
