@@ -1,0 +1,166 @@
+// The program behind vqttest::LineService (see line_service.h for what it answers).
+// Arguments: socket path, transcript path, greeting, prompt, close-after-lines, drip pause (ms),
+// descriptor to write one byte to once listening.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Client {
+  int id;
+  std::string pending;
+  int lines = 0;
+};
+
+std::string g_greeting, g_prompt;
+int g_close_after = 0;
+int g_drip_ms = 90;
+int g_transcript = -1;
+
+void Record(int id, const std::string& line) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string record = "C" + std::to_string(id) + " ";
+  for (unsigned char c : line) {
+    record.push_back(kHex[c >> 4]);
+    record.push_back(kHex[c & 15]);
+  }
+  record.push_back('\n');
+  if (write(g_transcript, record.data(), record.size()) < 0) std::perror("transcript");
+}
+
+bool WriteAll(int fd, const char* data, std::size_t len) {
+  while (len > 0) {
+    ssize_t n = send(fd, data, len, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& s) { return WriteAll(fd, s.data(), s.size()); }
+
+// Answers one line; false when the connection is to be closed.
+bool Answer(int fd, const std::string& line) {
+  if (line.empty()) return WriteAll(fd, g_prompt);
+  if (line.rfind("flood ", 0) == 0) {
+    std::size_t left = std::strtoull(line.c_str() + 6, nullptr, 10);
+    std::string block(65536, 'f');
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
+    while (left > 0) {
+      std::size_t n = left < block.size() ? left : block.size();
+      if (!WriteAll(fd, block.data(), n)) return false;
+      left -= n;
+    }
+    return WriteAll(fd, g_prompt);
+  }
+  if (line.rfind("drip ", 0) == 0) {
+    long left = std::strtol(line.c_str() + 5, nullptr, 10);
+    for (; left > 0; --left) {
+      usleep(static_cast<useconds_t>(g_drip_ms) * 1000);
+      if (!WriteAll(fd, "d", 1)) return false;
+    }
+    return WriteAll(fd, g_prompt);
+  }
+  if (line == "nul") return WriteAll(fd, std::string("before\0after", 12) + g_prompt);
+  if (line == "crash") {
+    WriteAll(fd, "partial reply");
+    kill(getpid(), SIGKILL);
+  }
+  if (line == "silent") return true;
+  return WriteAll(fd, "re:" + line + g_prompt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 8) {
+    std::fprintf(stderr,
+                 "usage: %s socket transcript greeting prompt close-after drip-ms ready-fd\n",
+                 argv[0]);
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+
+  const char* path = argv[1];
+  g_transcript = open(argv[2], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  g_greeting = argv[3];
+  g_prompt = argv[4];
+  g_close_after = std::atoi(argv[5]);
+  g_drip_ms = std::atoi(argv[6]);
+  int ready = std::atoi(argv[7]);
+
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+  if (listener < 0 || g_transcript < 0 ||
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 4096) != 0) {
+    std::perror("line service");
+    return 1;
+  }
+  if (write(ready, "r", 1) != 1) return 1;
+  close(ready);
+
+  std::map<int, Client> clients;  // by descriptor
+  int next_id = 1;
+  std::vector<pollfd> fds;
+  for (;;) {
+    fds.clear();
+    fds.push_back({listener, POLLIN, 0});
+    for (auto& c : clients) fds.push_back({c.first, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) continue;
+    if (fds[0].revents & POLLIN) {
+      int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        clients[fd] = Client{next_id++, "", 0};
+        if (!WriteAll(fd, g_greeting + g_prompt)) {
+          close(fd);
+          clients.erase(fd);
+        }
+      }
+    }
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      int fd = fds[i].fd;
+      Client& client = clients[fd];
+      char buf[4096];
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      bool keep = n > 0;
+      if (keep) client.pending.append(buf, static_cast<std::size_t>(n));
+      std::size_t eol;
+      while (keep && (eol = client.pending.find('\n')) != std::string::npos) {
+        std::string line = client.pending.substr(0, eol);
+        client.pending.erase(0, eol + 1);
+        Record(client.id, line);
+        ++client.lines;
+        if (g_close_after > 0 && client.lines >= g_close_after) {
+          keep = false;
+        } else {
+          keep = Answer(fd, line);
+        }
+      }
+      if (!keep) {
+        close(fd);
+        clients.erase(fd);
+      }
+    }
+  }
+}

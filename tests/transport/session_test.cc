@@ -1,0 +1,191 @@
+// Whole sessions of the socket client and the command sender against a stand-in service in its
+// own process: every path through connect, exchange, reconnect and release ends with nothing
+// left open or allocated (the latter is checked by the sanitizer and valgrind stages).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vqtcli/k7_cli.h>
+#include <vqtcli/transport.h>
+
+#include "tests/support/line_service.h"
+
+namespace {
+
+using vqttest::LineService;
+using vqttest::LineServiceOptions;
+using vqttest::OpenDescriptorCount;
+
+std::string Query(k7_cli_handle* handle, const std::string& command, int* result) {
+  char* reply = nullptr;
+  *result = k7_cli_query(handle, command.c_str(), &reply, 0);
+  std::string text = reply != nullptr ? reply : "<none>";
+  safefree(reinterpret_cast<void**>(&reply));
+  return text;
+}
+
+TEST(SocketClientSession, ExchangesClosesReconnectsAndReleasesEverything) {
+  LineService service;
+  const int baseline = OpenDescriptorCount();
+  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(OpenDescriptorCount(), baseline + 1);
+  int result = 0;
+  EXPECT_EQ(Query(handle, "first", &result), "re:first");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(k7_cli_send(handle, "second"), 1);
+  EXPECT_EQ(k7_cli_close(handle), 0);
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  EXPECT_EQ(Query(handle, "third", &result), "re:third") << "the query reconnects";
+  EXPECT_EQ(result, 1);
+  k7_cli_shutdown(&handle);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  std::vector<std::string> lines;
+  for (auto& l : service.Transcript()) lines.push_back(std::to_string(l.connection) + ":" + l.line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"1:", "1:first", "1:second", "2:", "2:third"}));
+}
+
+struct RefusedStart {
+  const char* what;
+  int timeout_ms;
+  int expected_errno;
+};
+
+class SocketClientRefusedStart : public ::testing::TestWithParam<RefusedStart> {};
+
+TEST_P(SocketClientRefusedStart, ReturnsNullWithTheReasonAndLeavesNothingOpen) {
+  const RefusedStart& c = GetParam();
+  LineService service;
+  std::string dir = service.path().substr(0, service.path().rfind('/'));
+  std::string path;
+  const std::string what = c.what;
+  if (what == "service") path = service.path();
+  if (what == "missing") path = dir + "/missing.socket";
+  if (what == "long") path = "/tmp/" + std::string(103, 'l');
+  if (what == "regular file") {
+    path = dir + "/plain";
+    close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+  }
+  if (what == "unbound socket") {
+    // A socket file that nobody listens on any more.
+    path = dir + "/dead.socket";
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(s);
+  }
+  const int baseline = OpenDescriptorCount();
+  errno = 0;
+  k7_cli_handle* handle = k7_cli_initialise(what == "null" ? nullptr : path.c_str(), c.timeout_ms);
+  int reason = errno;
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(reason, c.expected_errno) << c.what;
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  k7_cli_shutdown(&handle);
+  if (what == "regular file") unlink(path.c_str());
+  if (what == "unbound socket") unlink(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SocketClientRefusedStart,
+    ::testing::Values(RefusedStart{"null", 100, EINVAL}, RefusedStart{"service", 0, EINVAL},
+                      RefusedStart{"missing", 100, ENODEV}, RefusedStart{"long", 100, ENAMETOOLONG},
+                      RefusedStart{"regular file", 100, EIO},
+                      RefusedStart{"unbound socket", 100, EIO}, RefusedStart{"service", -1, EIO}));
+
+TEST(SocketClientSession, ServiceThatDropsTheConnectionFailsOneCommandThenReconnects) {
+  // The service reads the empty line and one command per connection, and drops the connection
+  // instead of answering the command.
+  LineServiceOptions options;
+  options.close_after_lines = 2;
+  LineService service(options);
+  const int baseline = OpenDescriptorCount();
+  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
+  ASSERT_NE(handle, nullptr);
+  int result = 0;
+  // The dropped command's reply ends at end of stream: an empty reply, not a failure.
+  EXPECT_EQ(Query(handle, "one", &result), "");
+  EXPECT_EQ(result, 1);
+  // The next command writes to a closed connection: a failure (and no SIGPIPE), handle closed.
+  errno = 0;
+  EXPECT_EQ(Query(handle, "two", &result), "<none>");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(OpenDescriptorCount(), baseline) << "a failed exchange closes the handle";
+  EXPECT_EQ(Query(handle, "three", &result), "");
+  EXPECT_EQ(result, 1) << "the next command connects anew";
+  k7_cli_shutdown(&handle);
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  EXPECT_EQ(service.Commands(), (std::vector<std::string>{"one", "three"}));
+}
+
+TEST(SocketClientSession, NegativeQueryTimeoutFailsAndClosesTheHandle) {
+  LineService service;
+  const int baseline = OpenDescriptorCount();
+  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
+  ASSERT_NE(handle, nullptr);
+  char* reply = nullptr;
+  errno = 0;
+  EXPECT_EQ(k7_cli_query(handle, "x", &reply, -1), 0);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(reply, nullptr);
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  k7_cli_shutdown(&handle);
+}
+
+TEST(CommandSenderSession, QueriesSendsAndReleasesItsConnection) {
+  LineService service;
+  vqttest::SocketPathOverride env(service.path());
+  const int baseline = OpenDescriptorCount();
+  {
+    VQTCliCommandSender sender;
+    EXPECT_TRUE(sender.isConnectedSuccessfully());
+    EXPECT_EQ(sender.tryToQueryCliCommand("status"), "re:status");
+    sender.tryToSendCliCommand(std::string("cut\0hidden", 10));
+    EXPECT_EQ(OpenDescriptorCount(), baseline + 1);
+  }
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  EXPECT_EQ(service.Commands(), (std::vector<std::string>{"status", "cut"}));
+}
+
+TEST(CommandSenderSession, FailedConstructionLeavesNothingOpen) {
+  LineService service;
+  std::string missing = service.path() + ".missing";
+  vqttest::SocketPathOverride env(missing);
+  const int baseline = OpenDescriptorCount();
+  EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException);
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+}
+
+TEST(CommandSenderSession, ServiceKilledMidReplyFailsTheCallAndTheNextReconnects) {
+  LineService service;
+  vqttest::SocketPathOverride env(service.path());
+  const int baseline = OpenDescriptorCount();
+  VQTCliCommandSender sender;
+  // The service dies after part of the reply: the read ends at end of stream, so the query
+  // returns what arrived; the call after it writes to the dead connection and fails.
+  EXPECT_EQ(sender.tryToQueryCliCommand("crash"), "partial reply");
+  try {
+    sender.tryToSendCliCommand("while down");
+    ADD_FAILURE() << "a send to a dead service must fail";
+  } catch (const CommandFailureException& e) {
+    EXPECT_EQ(e.message, "Sending command [while down] to CLI failed");
+  }
+  EXPECT_EQ(OpenDescriptorCount(), baseline + 0);
+  service.Kill();
+  service.Start();
+  EXPECT_EQ(sender.tryToQueryCliCommand("back"), "re:back");
+}
+
+}  // namespace
