@@ -1,0 +1,227 @@
+// Every allocation that a session makes is made to fail, one run per allocation, until a run
+// completes with no failure injected. Each run must end cleanly: the call in which the
+// allocation failed reports failure in the way its interface promises, every other call works,
+// and afterwards no armed allocation is live and no descriptor is open.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <vqtcli/k7_cli.h>
+#include <vqtcli/transport.h>
+
+#include "tests/alloc/failing_allocator.h"
+#include "tests/support/line_service.h"
+
+namespace {
+
+using vqtalloc::Armed;
+using vqttest::OpenDescriptorCount;
+
+constexpr long kMaxRuns = 5000;
+
+// Where the run's injected failure happened, relative to one step.
+struct Step {
+  long before = vqtalloc::Count();
+  // True when the injected failure fell inside this step.
+  bool Injected() const {
+    return vqtalloc::Injected() && vqtalloc::Count() >= failAt() && failAt() > before;
+  }
+  static long failAt() { return fail_at_; }
+  static long fail_at_;
+};
+long Step::fail_at_ = 0;
+
+void StartRun(long fail_at) {
+  Step::fail_at_ = fail_at;
+  vqtalloc::StartRun(fail_at);
+}
+
+// One query step of the C session: the reply is right, or the call failed with EIO because
+// an allocation inside it failed.
+void QueryStep(k7_cli_handle* handle, const std::string& command, long n) {
+  Step step;
+  char* reply = nullptr;
+  int result;
+  errno = 0;
+  {
+    Armed armed;
+    result = k7_cli_query(handle, command.c_str(), &reply, 0);
+  }
+  int reason = errno;
+  if (result == 1) {
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(std::string(reply), "re:" + command) << "run " << n;
+    std::free(reply);
+  } else {
+    EXPECT_TRUE(step.Injected()) << "query " << command << " failed without cause, run " << n;
+    EXPECT_EQ(reason, EIO) << "run " << n;
+    EXPECT_EQ(reply, nullptr) << "a failed query must not write the place, run " << n;
+  }
+}
+
+void SendStep(k7_cli_handle* handle, const std::string& command, long n) {
+  Step step;
+  int result;
+  errno = 0;
+  {
+    Armed armed;
+    result = k7_cli_send(handle, command.c_str());
+  }
+  int reason = errno;
+  if (result != 1) {
+    EXPECT_TRUE(step.Injected()) << "send " << command << " failed without cause, run " << n;
+    EXPECT_EQ(reason, EIO) << "run " << n;
+  }
+}
+
+// A direct read over a socketpair, where a failed allocation shows as ENOMEM.
+void DirectReadStep(long n) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  std::string bytes = std::string(250, 'r') + "> behind";
+  ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  Step step;
+  char* reply = nullptr;
+  int result;
+  errno = 0;
+  {
+    Armed armed;
+    result = k7_cli_read_socket(fds[0], &reply, "> ", 0);
+  }
+  int reason = errno;
+  if (result == 1) {
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(std::string(reply), std::string(250, 'r')) << "run " << n;
+    std::free(reply);
+  } else {
+    EXPECT_TRUE(step.Injected()) << "read failed without cause, run " << n;
+    EXPECT_EQ(reason, ENOMEM) << "run " << n;
+    EXPECT_EQ(reply, nullptr) << "run " << n;
+  }
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// Initialise, query, send, close, reconnect through a query, shut down.
+void ClientSession(const std::string& path, long n) {
+  DirectReadStep(n);
+  Step start;
+  k7_cli_handle* handle;
+  errno = 0;
+  {
+    Armed armed;
+    handle = k7_cli_initialise(path.c_str(), 50);
+  }
+  int reason = errno;
+  if (handle == nullptr) {
+    EXPECT_TRUE(start.Injected()) << "initialise failed without cause, run " << n;
+    EXPECT_TRUE(reason == ENOMEM || reason == EIO) << "errno " << reason << ", run " << n;
+    return;
+  }
+  QueryStep(handle, "first", n);
+  SendStep(handle, "second", n);
+  {
+    Armed armed;
+    k7_cli_close(handle);
+  }
+  QueryStep(handle, "third", n);
+  {
+    Armed armed;
+    k7_cli_shutdown(&handle);
+  }
+  EXPECT_EQ(handle, nullptr);
+}
+
+// Construct a sender, query, send, destroy.
+void SenderSession(long n) {
+  std::optional<VQTCliCommandSender> sender;
+  {
+    Step step;
+    try {
+      Armed armed;
+      sender.emplace();
+    } catch (const InitialisationFailureException&) {
+      EXPECT_TRUE(step.Injected()) << "construction failed without cause, run " << n;
+      return;
+    } catch (const std::bad_alloc&) {
+      EXPECT_TRUE(step.Injected()) << "run " << n;
+      return;
+    }
+  }
+  {
+    Step step;
+    std::string command = "status";
+    std::string reply = "<threw>";
+    try {
+      Armed armed;
+      reply = sender->tryToQueryCliCommand(std::move(command));
+    } catch (const CommandFailureException& e) {
+      EXPECT_TRUE(step.Injected()) << "query failed without cause, run " << n;
+      EXPECT_EQ(e.message, "Error queriing command [status]") << "run " << n;
+    } catch (const std::bad_alloc&) {
+      EXPECT_TRUE(step.Injected()) << "run " << n;
+    }
+    if (reply != "<threw>") {
+      EXPECT_EQ(reply, "re:status") << "run " << n;
+    }
+  }
+  {
+    Step step;
+    std::string command = "note";
+    try {
+      Armed armed;
+      sender->tryToSendCliCommand(std::move(command));
+    } catch (const CommandFailureException& e) {
+      EXPECT_TRUE(step.Injected()) << "send failed without cause, run " << n;
+      EXPECT_EQ(e.message, "Sending command [note] to CLI failed") << "run " << n;
+    } catch (const std::bad_alloc&) {
+      EXPECT_TRUE(step.Injected()) << "run " << n;
+    }
+  }
+  Armed armed;
+  sender.reset();
+}
+
+// Runs `session` with the 1st, 2nd, ... allocation failing until a run has no failure left to
+// inject; returns how many allocations the session makes.
+template <class Session>
+long FailEveryAllocation(Session session) {
+  const int descriptors = OpenDescriptorCount();
+  for (long n = 1; n <= kMaxRuns; ++n) {
+    StartRun(n);
+    session(n);
+    const bool injected = vqtalloc::Injected();
+    const long count = vqtalloc::Count();
+    EXPECT_EQ(vqtalloc::Live(), 0) << "allocations leaked by run " << n;
+    EXPECT_EQ(OpenDescriptorCount(), descriptors) << "descriptors leaked by run " << n;
+    if (::testing::Test::HasFailure()) return -1;
+    if (!injected) return count;
+  }
+  ADD_FAILURE() << "the session never ran without a failure to inject";
+  return -1;
+}
+
+TEST(AllocationFailure, EverySocketClientAllocationFailsCleanly) {
+  vqttest::LineService service;
+  long sites = FailEveryAllocation([&](long n) { ClientSession(service.path(), n); });
+  EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
+  std::printf("socket client session: allocation sites exercised N = %ld\n", sites);
+}
+
+TEST(AllocationFailure, EveryCommandSenderAllocationFailsCleanly) {
+  vqttest::LineService service;
+  vqttest::SocketPathOverride env(service.path());
+  long sites = FailEveryAllocation([&](long n) { SenderSession(n); });
+  EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
+  std::printf("command sender session: allocation sites exercised N = %ld\n", sites);
+}
+
+}  // namespace
