@@ -166,7 +166,7 @@ TEST(ServiceDeath, KilledAndRestartedServiceFailsOneCallThenServesAgain) {
 
 void NoOp(int) {}
 
-// Sends SIGUSR1 to one thread every few milliseconds until stopped.
+// Sends SIGUSR1 to one thread every few milliseconds, for at most a second or until stopped.
 class SignalStorm {
  public:
   explicit SignalStorm(pthread_t target) {
@@ -176,7 +176,9 @@ class SignalStorm {
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, &old_);
     thread_ = std::thread([this, target] {
-      while (!stop_) {
+      // Bounded, so that a wait that retried would end (and be seen to succeed) rather than
+      // hang for as long as signals keep coming.
+      for (int i = 0; i < 200 && !stop_; ++i) {
         pthread_kill(target, SIGUSR1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
