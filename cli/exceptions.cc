@@ -5,8 +5,7 @@
 // Defined here, not inline, so that every exception's type information lives in the library.
 InitialisationFailureException::InitialisationFailureException() = default;
 NotInitialisedExcpetion::NotInitialisedExcpetion() = default;
-CommandFailureException::CommandFailureException(std::string message_text,
-                                                 std::string command_text)
+CommandFailureException::CommandFailureException(std::string message_text, std::string command_text)
     : message(std::move(message_text)), command(std::move(command_text)) {}
 InvalidNameException::InvalidNameException() = default;
 InvalidInputStateException::InvalidInputStateException() = default;

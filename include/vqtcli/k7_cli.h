@@ -59,8 +59,7 @@ VQTCLI_EXPORT int k7_cli_read_prompt(k7_cli_handle* handle);
  * wait or read (EINTR when a signal interrupted it), EINVAL for a negative timeout, ENOMEM;
  * *reply is then not written.
  */
-VQTCLI_EXPORT int k7_cli_read_socket(int fd, char** reply, const char* terminator,
-                                     int timeout_ms);
+VQTCLI_EXPORT int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout_ms);
 
 /*
  * One exchange: connects anew if the handle is closed, drains leftovers, writes the command

@@ -1,0 +1,42 @@
+// The text a read gathers: a growable buffer in malloc'd memory, so that it can be handed out
+// as the reply itself and released by the caller with free().
+#ifndef VQTCLI_CLI_REPLY_BUFFER_H
+#define VQTCLI_CLI_REPLY_BUFFER_H
+
+#include <cstddef>
+
+namespace vqtcli {
+
+class ReplyBuffer {
+ public:
+  static constexpr std::size_t kKeepAll = static_cast<std::size_t>(-1);
+
+  // `keep` is how many of the last bytes of the text are kept after each Commit(): kKeepAll
+  // for a reply, or a terminator's length when only the search needs the text.
+  explicit ReplyBuffer(std::size_t keep) : keep_(keep) {}
+  ~ReplyBuffer();
+  ReplyBuffer(const ReplyBuffer&) = delete;
+  ReplyBuffer& operator=(const ReplyBuffer&) = delete;
+
+  // Makes room for `block` more bytes and a NUL behind them, growing by half at least so that
+  // a long read stays linear. False when memory is exhausted (the text is kept).
+  bool ReserveBlock(std::size_t block);
+  char* end() { return data_ + size_; }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Sets the text's length to `size` (at most what the last reservation allowed).
+  void Commit(std::size_t size);
+  // Hands out the text, NUL-terminated and shrunk to fit; the buffer is empty afterwards.
+  // Null when memory is exhausted.
+  char* Release();
+
+ private:
+  std::size_t keep_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace vqtcli
+
+#endif  // VQTCLI_CLI_REPLY_BUFFER_H
