@@ -30,11 +30,8 @@ string(REGEX REPLACE "/$" "" VQTCLI_PC_TO_PREFIX "${VQTCLI_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vqtcli.pc.in ${PROJECT_BINARY_DIR}/vqtcli.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vqtcli.pc DESTINATION ${VQTCLI_PKGCONFIG_DIR})
 
-# The programs find the library in the prefix they were installed to.
-foreach(program vqtcli-tool vqt-cli-sim)
-  if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES
-      INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+# The tool finds the library in the prefix it was installed to. (sim/ installs vqt-cli-sim.)
+if(TARGET vqtcli-tool)
+  set_target_properties(vqtcli-tool PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  install(TARGETS vqtcli-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -89,13 +89,11 @@ std::string UnreachableReason(const std::string& path) {
 
 ToolError Unreachable() {
   const std::string path = SocketPath();
-  return {kUnreachable,
-          "cannot reach the CLI service at " + path + ": " + UnreachableReason(path)};
+  return {kUnreachable, "cannot reach the CLI service at " + path + ": " + UnreachableReason(path)};
 }
 
 ToolError Dropped(const std::string& what) {
-  return {kUnreachable,
-          "the CLI service at " + SocketPath() + " stopped answering while " + what};
+  return {kUnreachable, "the CLI service at " + SocketPath() + " stopped answering while " + what};
 }
 
 // Takes ownership of what the factory returned; null means the service cannot be reached.
@@ -185,8 +183,8 @@ void ReadInput(const std::string& name, bool json) {
   try {
     level = reader->tryToReadInputState();
   } catch (const InvalidNameException&) {
-    throw ToolError{kBadName, Quote(name) +
-                                  " is not an input name: write it as SLOT.INPUT, for example 1.2"};
+    throw ToolError{kBadName,
+                    Quote(name) + " is not an input name: write it as SLOT.INPUT, for example 1.2"};
   } catch (const InvalidInputStateException& e) {
     throw ToolError{kBadInputReply, "input " + name + " answered " + Quote(e.message) +
                                         ", which is neither high nor low"};
@@ -217,8 +215,8 @@ void SetOutput(const std::string& name, const std::string& word) {
     setter->checkOutputName();
     setter->tryToSetOutputState(state);
   } catch (const InvalidNameException&) {
-    throw ToolError{kBadName, Quote(name) +
-                                  " is not an output name: it must be one line and not empty"};
+    throw ToolError{kBadName,
+                    Quote(name) + " is not an output name: it must be one line and not empty"};
   } catch (const InvalidOutputStateException&) {
     throw ToolError{kBadName, Quote(word) + " is not a state word: use open, close or toggle"};
   } catch (const CommandFailureException& e) {
@@ -382,8 +380,7 @@ void Reboot(const CLI::Option* wait_option, double wait_seconds) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%g", wait_seconds);
   throw ToolError{kUnreachable, "the CLI service at " + SocketPath() +
-                                    " did not answer again within " + seconds +
-                                    " s of the reboot"};
+                                    " did not answer again within " + seconds + " s of the reboot"};
 }
 
 const char kFooter[] = R"(Exit status:
@@ -433,9 +430,10 @@ int Main(int argc, char** argv) {
   std::string email_to;
   std::string email_subject;
   std::string email_text;
-  auto* email = app.add_subcommand(
-      "email", "send an e-mail to each recipient; the body is read from standard input "
-               "unless --text gives it");
+  auto* email =
+      app.add_subcommand("email",
+                         "send an e-mail to each recipient; the body is read from standard input "
+                         "unless --text gives it");
   email->add_option("--to", email_to, "recipients separated by ';'");
   email->add_option("--subject", email_subject, "the subject line");
   auto* email_text_option = email->add_option("--text", email_text, "the body");
@@ -444,8 +442,9 @@ int Main(int argc, char** argv) {
   std::string sms_modem;
   std::string sms_text;
   auto* sms = app.add_subcommand(
-      "sms", "send an SMS to each recipient; the body is read from standard input unless "
-             "--text gives it");
+      "sms",
+      "send an SMS to each recipient; the body is read from standard input unless "
+      "--text gives it");
   sms->add_option("--to", sms_to, "recipients separated by ';'");
   sms->add_option("--modem", sms_modem, "the modem to send with");
   auto* sms_text_option = sms->add_option("--text", sms_text, "the body");
@@ -461,8 +460,9 @@ int Main(int argc, char** argv) {
   double wait_seconds = 0;
   auto* reboot = app.add_subcommand("reboot", "restart the device");
   auto* wait_option =
-      reboot->add_option("--wait", wait_seconds,
-                         "return only once the service answers again; fail after SECONDS")
+      reboot
+          ->add_option("--wait", wait_seconds,
+                       "return only once the service answers again; fail after SECONDS")
           ->check(CLI::NonNegativeNumber);
 
   try {
