@@ -471,7 +471,9 @@ int Main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
-    if (!what.empty()) what[0] = static_cast<char>(std::tolower(what[0]));
+    if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1]))) {
+      what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+    }
     std::cerr << "vqtcli: " << what << " (see vqtcli --help)\n";
     return kUsage;
   }
