@@ -209,7 +209,7 @@ DeviceAnswer DeviceModel::Submit(Draft& draft, Draft::Kind kind) {
 
 std::optional<DeviceAnswer> DeviceModel::HandleStatusLine(const std::string& line) const {
   static const std::regex kBoardType(R"(status\.device_info\.slot\[(-?[0-9]+)\]\.board_type)");
-  static const std::regex kInput(R"(status\.([a-z]+)([0-9]+)\.input_([0-9]+))");
+  static const std::regex kInput(R"(status\.(.*[^0-9])([0-9]+)\.input_([0-9]+))");
   std::smatch match;
   if (std::regex_match(line, match, kBoardType)) {
     auto slot = ParseInt(match[1]);

@@ -1,6 +1,6 @@
 #include "sim/escapes.h"
 
-#include <cctype>
+#include <string>
 
 namespace vqtsim {
 namespace {
@@ -22,29 +22,13 @@ std::string Unescape(const std::string& text) {
       continue;
     }
     const char next = text[i + 1];
-    switch (next) {
-      case 'n':
-        out += '\n';
-        ++i;
-        continue;
-      case 'r':
-        out += '\r';
-        ++i;
-        continue;
-      case 't':
-        out += '\t';
-        ++i;
-        continue;
-      case '\\':
-        out += '\\';
-        ++i;
-        continue;
-      case '0':
-        out += '\0';
-        ++i;
-        continue;
-      default:
-        break;
+    static const std::string kNames("nrt\\0", 5);
+    static const char kBytes[] = {'\n', '\r', '\t', '\\', '\0'};
+    auto simple = kNames.find(next);
+    if (simple != std::string::npos) {
+      out += kBytes[simple];
+      ++i;
+      continue;
     }
     if (next == 'x' && i + 3 < text.size() && HexValue(text[i + 2]) >= 0 &&
         HexValue(text[i + 3]) >= 0) {

@@ -182,6 +182,7 @@ void Service::HandleLine(Connection& connection, const std::string& line) {
   if (transcript_) transcript_->OnLine(connection.number, line);
   const Faults& faults = options_.faults;
   if (faults.close_after_lines > 0 && connection.lines_received >= faults.close_after_lines) {
+    Flush(connection);  // the answers to the lines before it, written in the same round
     Close(connection);
     return;
   }

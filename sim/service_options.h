@@ -14,11 +14,11 @@ struct Faults {
   bool no_prompt = false;     // answer a command line without the prompt after the reply
   bool split_prompt = false;  // write the prompt in two writes, split_pause_ms apart
   int split_pause_ms = 20;
-  std::string after_prompt;   // bytes written right behind every prompt (in the same write)
-  bool silent = false;        // write nothing at all: no greeting, no reply, no prompt
-  int close_after_lines = 0;  // > 0: close each connection once it has sent this many lines
-                              // (the last one unanswered)
-  int delay_ms = 0;           // wait this long before each answer (other clients are served)
+  std::string after_prompt;    // bytes written right behind every prompt (in the same write)
+  bool silent = false;         // write nothing at all: no greeting, no reply, no prompt
+  int close_after_lines = 0;   // > 0: close each connection once it has sent this many lines
+                               // (the last one unanswered)
+  int delay_ms = 0;            // wait this long before each answer (other clients are served)
 };
 
 struct ServiceOptions {
