@@ -344,6 +344,38 @@ TEST_F(RebootGoneTest, FailsWhenTheTimeIsUp) {
   EXPECT_THAT(r.err, HasSubstr("did not answer again within 0.5 s of the reboot"));
 }
 
+// A service that closes the connection in the middle of a multi-line action.
+vqtsim::ServiceOptions ClosesAfterTwoLines() {
+  vqtsim::ServiceOptions options = SampleDevice();
+  options.faults.close_after_lines = 2;  // the prompt's empty line, then one line unanswered
+  return options;
+}
+
+class DroppedTest : public ToolTest, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  DroppedTest() : ToolTest(ClosesAfterTwoLines()) {}
+};
+
+TEST_P(DroppedTest, ReportsTheBrokenConnection) {
+  const ProgramResult r = Run(GetParam().args);
+  EXPECT_EQ(r.status, GetParam().status) << r.err;
+  ExpectOneSentence(r);
+  EXPECT_THAT(r.err, HasSubstr(GetParam().says));
+  EXPECT_TRUE(Outbox().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MultiLineActions, DroppedTest,
+    ::testing::Values(FailureCase{{"output", "relay1", "close"},
+                                  kUnreachable,
+                                  "stopped answering while switching output relay1"},
+                      FailureCase{{"email", "--to", "a", "--text", "t"},
+                                  kUnreachable,
+                                  "stopped answering while sending the e-mail"},
+                      FailureCase{{"sms", "--to", "a", "--text", "t"},
+                                  kUnreachable,
+                                  "stopped answering while sending the SMS"}));
+
 // --- Help and version -----------------------------------------------------------------------
 
 TEST(HelpTest, EverySubcommandHasHelp) {
