@@ -312,6 +312,22 @@ TEST_F(ToolTest, EnvironmentVariableNamesTheSocket) {
   EXPECT_EQ(r.out, "high\n");
 }
 
+TEST_F(ToolTest, SocketOptionWinsOverTheEnvironment) {
+  const ProgramResult r =
+      vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", service_.path(), "board", "1"}, "",
+                              {"VQT_CLI_SOCKET=/nonexistent/cli.socket"});
+  EXPECT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out, "K7SER sio\n");
+}
+
+TEST_F(ToolTest, JsonStaysValidForRepliesThatAreNotText) {
+  service_.SetReply("raw.bytes", std::string("a\xff\x01\"b\"\nc", 8));
+  const ProgramResult r = Run({"query", "raw.bytes", "--json"});
+  ASSERT_EQ(r.status, kSuccess) << r.err;
+  const auto value = nlohmann::json::parse(r.out);
+  EXPECT_EQ(value["reply"], "a\xef\xbf\xbd\x01\"b\"\nc");
+}
+
 vqtsim::ServiceOptions AwayAfterReset(int ms) {
   vqtsim::ServiceOptions options = SampleDevice();
   options.device.reset_downtime_ms = ms;
