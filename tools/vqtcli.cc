@@ -33,7 +33,7 @@
 
 #include <vqtcli/vqtcli.h>
 
-#include "tools/exit_status.h"
+#include "exit_status.h"
 
 namespace vqttool {
 namespace {
