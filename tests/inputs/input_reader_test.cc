@@ -7,6 +7,7 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/inputs.h>
 
+#include "sim/device_model.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -41,6 +42,20 @@ TEST_F(InputReaderTest, ReadLooksUpTheCardOnAFreshConnectionThenQueriesItsOwn) {
   // The lookup's connection opened after the read began and is closed again.
   EXPECT_EQ(service().Events().front().kind, Kind::kConnect);
   EXPECT_TRUE(service().WaitForOpenConnections(1));
+}
+
+TEST_F(InputReaderTest, ReadsTheDevicesInputLevels) {
+  service().WithDevice([](vqtsim::DeviceModel& device) {
+    device.SetCard(7, "K7ETH");
+    device.SetInput(7, 1, "high");
+    device.SetInput(7, 2, "low");
+  });
+  VQTCliInputReader reader("7.1");
+  EXPECT_EQ(reader.tryToReadInputState(), "high");
+  reader.setInputName("7.2");
+  EXPECT_EQ(reader.tryToReadInputState(), "low");
+  service().WithDevice([](vqtsim::DeviceModel& device) { device.SetInput(7, 2, "high"); });
+  EXPECT_EQ(reader.tryToReadInputState(), "high") << "nothing is cached between reads";
 }
 
 TEST_F(InputReaderTest, LookupUsesTheNumberAndThePathKeepsTheTextAsWritten) {

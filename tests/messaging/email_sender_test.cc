@@ -15,6 +15,8 @@ namespace {
 struct EmailTraits {
   using Sender = VQTCliEmailMessageSender;
   using Record = EmailMessage;
+  static constexpr const char* kKind = "email";
+  static std::string Third(const vqtsim::OutboxMessage& sent) { return sent.subject; }
   static constexpr const char* kRecipientLine = "help.debug.email.recipient=";
   static constexpr const char* kThirdLine = "help.debug.email.subject=";
   static constexpr const char* kTextLine = "help.debug.email.text=-----BEGIN mail-----";

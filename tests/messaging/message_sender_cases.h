@@ -10,14 +10,16 @@
 #include <gtest/gtest.h>
 #include <vqtcli/exceptions.h>
 
+#include "sim/device_model.h"
 #include "tests/support/service_fixture.h"
 
 namespace vqttest {
 
 using Lines = std::vector<std::string>;
 
-// Traits give: Sender, Record, kRecipientLine, kThirdLine, kTextLine, kEndMarker, kSubmitLine,
-// Set(sender, record), Send(sender), SendSingle(sender, record).
+// Traits give: Sender, Record, kKind (the outbox kind), Third(outbox message), kRecipientLine,
+// kThirdLine, kTextLine, kEndMarker, kSubmitLine, Set(sender, record), Send(sender),
+// SendSingle(sender, record).
 template <typename Traits>
 class MessageSenderTest : public ServiceFixture {
  protected:
@@ -153,7 +155,26 @@ TYPED_TEST_P(MessageSenderTest, FailedLineEndsTheSequenceWithTheSendersFailure) 
                          Lines{TypeParam::kRecipientLine + std::string("b")}));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(MessageSenderTest, OneMessagePerRecipientInOrderOnTheSendersConnection,
+TYPED_TEST_P(MessageSenderTest, DeviceReceivesEachMessageWithItsWholeBody) {
+  typename TypeParam::Sender sender;
+  TypeParam::Set(sender, typename TypeParam::Record("a;b", "L1\n\nL3", "X"));
+  TypeParam::Send(sender);
+  std::vector<vqtsim::OutboxMessage> outbox;
+  this->service().WithDevice([&outbox](vqtsim::DeviceModel& device) {
+    outbox = device.Outbox();
+    device.ClearOutbox();
+  });
+  ASSERT_EQ(outbox.size(), 2u);
+  for (std::size_t i = 0; i < outbox.size(); ++i) {
+    EXPECT_EQ(outbox[i].kind, TypeParam::kKind);
+    EXPECT_EQ(outbox[i].recipient, i == 0 ? "a" : "b");
+    EXPECT_EQ(TypeParam::Third(outbox[i]), "X");
+    EXPECT_EQ(outbox[i].body, "L1\n\nL3");
+  }
+}
+
+REGISTER_TYPED_TEST_SUITE_P(MessageSenderTest, DeviceReceivesEachMessageWithItsWholeBody,
+                            OneMessagePerRecipientInOrderOnTheSendersConnection,
                             RecipientPiecesAndMultiLineBodiesGoOutAsTheyAre,
                             FieldThatWouldBreakItsLineIsRefusedBeforeAnythingIsSent,
                             FailedLineEndsTheSequenceWithTheSendersFailure);

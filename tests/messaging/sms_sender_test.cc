@@ -15,6 +15,8 @@ namespace {
 struct SmsTraits {
   using Sender = VQTCliSMSMessageSender;
   using Record = SMSMessage;
+  static constexpr const char* kKind = "sms";
+  static std::string Third(const vqtsim::OutboxMessage& sent) { return sent.modem; }
   static constexpr const char* kRecipientLine = "help.debug.sms.recipient=";
   static constexpr const char* kThirdLine = "help.debug.sms.modem=";
   static constexpr const char* kTextLine = "help.debug.sms.text=-----BEGIN sms-----";

@@ -7,6 +7,7 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/outputs.h>
 
+#include "sim/device_model.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -40,6 +41,24 @@ TEST_F(OutputSetterTest, EachSwitchSendsNameChangeSubmitOnTheSettersConnection) 
                    "help.debug.output.output=lamp", "help.debug.output.change=close", kSubmit,
                    "help.debug.output.output=lamp", "help.debug.output.change=toggle", kSubmit}));
   EXPECT_EQ(state.state, "close") << "the setter keeps no reference to the state";
+}
+
+// A service of its own, without the fixed replies, so that every line reaches the device.
+class OutputSetterDeviceTest : public vqttest::ServiceFixture {};
+
+TEST_F(OutputSetterDeviceTest, SwitchesTheDevicesOutput) {
+  service().WithDevice([](vqtsim::DeviceModel& device) { device.SetOutput("relay", "close"); });
+  VQTCliOutputSetter setter("relay");
+  std::string state;
+  const auto read_state = [&state](vqtsim::DeviceModel& device) {
+    state = device.OutputState("relay");
+  };
+  setter.tryToSetOutputState(OutputState("open"));
+  service().WithDevice(read_state);
+  EXPECT_EQ(state, "open");
+  setter.tryToSetOutputState(OutputState("toggle"));
+  service().WithDevice(read_state);
+  EXPECT_EQ(state, "close");
 }
 
 TEST_F(OutputSetterTest, UnknownStateWordStopsAfterTheNameLine) {
