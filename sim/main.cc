@@ -90,32 +90,40 @@ int main(int argc, char** argv) {
   CLI::App app(kDescription, "vqt-cli-sim");
   app.footer(std::string(kFooter) + vqtsim::kControlCommandsHelp);
   app.add_option("--socket", options.socket_path, "Socket path to listen on")
+      ->type_name("PATH")
       ->capture_default_str();
   app.add_option("--greeting", options.greeting, "Text written on connect, before the prompt")
-      ->capture_default_str();
+      ->default_str("Device CLI ready.\\n");
   app.add_option("--prompt", options.prompt, "Prompt written after every answer")
-      ->capture_default_str();
-  app.add_option("--transcript", options.transcript_path, "Record connections and lines here");
-  app.add_option("--outbox", options.outbox_path, "Append submitted messages here");
-  app.add_option("--replies", replies_path, "Fixed replies to exact lines (JSON Lines)");
+      ->default_str("\\ncli> ");
+  app.add_option("--transcript", options.transcript_path, "Record connections and lines here")
+      ->type_name("FILE");
+  app.add_option("--outbox", options.outbox_path, "Append submitted messages here")
+      ->type_name("FILE");
+  app.add_option("--replies", replies_path, "Fixed replies to exact lines (JSON Lines)")
+      ->type_name("FILE");
   auto& faults = options.faults;
   app.add_flag("--no-prompt", faults.no_prompt, "Fault: never write the prompt");
   app.add_flag("--split-prompt", faults.split_prompt, "Fault: write the prompt in two halves");
   app.add_option("--split-pause", faults.split_pause_ms, "Pause between the halves, in ms")
       ->capture_default_str()
+      ->type_name("MS")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--after-prompt", faults.after_prompt, "Fault: bytes written behind each prompt");
   app.add_flag("--silent", faults.silent, "Fault: write nothing at all");
   app.add_option("--close-after", faults.close_after_lines,
                  "Fault: close a connection once it has sent N lines, the last unanswered")
+      ->type_name("N")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--delay", faults.delay_ms, "Fault: wait MS before each answer")
+      ->type_name("MS")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--card", model.cards, "SLOT=TYPE (repeatable)");
   app.add_option("--input", model.inputs, "SLOT.INPUT=high|low (repeatable)");
   app.add_option("--output", model.outputs, "NAME=open|close (repeatable)");
   app.add_option("--reset-downtime", options.device.reset_downtime_ms,
                  "Time away after a reset, in ms")
+      ->type_name("MS")
       ->check(CLI::NonNegativeNumber);
   CLI11_PARSE(app, argc, argv);
 

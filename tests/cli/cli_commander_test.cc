@@ -58,12 +58,12 @@ TEST_F(CliCommanderTest, FailedExchangesCarryTheHostCommandInTheMessage) {
 }
 
 TEST_F(CliCommanderTest, DeletingThroughTheInterfaceClosesTheConnection) {
-  const int fds_before = vqttest::OpenDescriptorCount();
+  const int fds_before = vqtcli_test::CountOpenFds();
   CliCommander* commander = new VQTCliCliCommander();
   EXPECT_EQ(service().OpenConnectionCount(), 1);
   delete commander;
   EXPECT_TRUE(service().WaitForOpenConnections(0));
-  EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
+  EXPECT_EQ(vqtcli_test::CountOpenFds(), fds_before);
 }
 
 TEST_F(CliCommanderTest, TwoCommandersHoldTwoConnections) {

@@ -32,7 +32,7 @@ TEST(FactoryUnreachableTest, EveryGetterReturnsNullAndLeavesNothingOpen) {
 
   for (const std::string& path : {missing, plain_file}) {
     vqtsim::ScopedSocketPath socket(path);
-    const int fds_before = vqttest::OpenDescriptorCount();
+    const int fds_before = vqtcli_test::CountOpenFds();
     VQTCliFactory factory;
     EXPECT_EQ(factory.getInputControl(), nullptr) << path;
     EXPECT_EQ(factory.getOutputSetter(), nullptr) << path;
@@ -40,7 +40,7 @@ TEST(FactoryUnreachableTest, EveryGetterReturnsNullAndLeavesNothingOpen) {
     EXPECT_EQ(factory.getEmailMessageSender(), nullptr) << path;
     EXPECT_EQ(factory.getCliCommander(), nullptr) << path;
     EXPECT_EQ(factory.getRebooter(), nullptr) << path;
-    EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before) << path;
+    EXPECT_EQ(vqtcli_test::CountOpenFds(), fds_before) << path;
   }
   std::remove(plain_file.c_str());
   rmdir(folder);

@@ -1,22 +1,20 @@
-// Counting the process's open descriptors, to show that an operation leaves none behind.
+// Counts this process's open descriptors, so tests can show that nothing leaked.
 #ifndef VQTCLI_TESTS_SUPPORT_OPEN_FDS_H
 #define VQTCLI_TESTS_SUPPORT_OPEN_FDS_H
 
 #include <dirent.h>
 
-namespace vqttest {
+namespace vqtcli_test {
 
-// Entries of /proc/self/fd (the listing's own descriptor included, so only differences
-// between two counts mean anything).
-inline int OpenDescriptorCount() {
+inline int CountOpenFds() {
   DIR* dir = opendir("/proc/self/fd");
   if (dir == nullptr) return -1;
   int count = 0;
   while (readdir(dir) != nullptr) ++count;
   closedir(dir);
-  return count;
+  return count - 3;  // ".", ".." and the descriptor of the listing itself
 }
 
-}  // namespace vqttest
+}  // namespace vqtcli_test
 
 #endif  // VQTCLI_TESTS_SUPPORT_OPEN_FDS_H
