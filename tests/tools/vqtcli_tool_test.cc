@@ -2,6 +2,7 @@
 // it prints, what it reports and how it exits, and what the device saw.
 #include <nlohmann/json.hpp>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ vqtsim::ServiceOptions SampleDevice() {
   options.device.inputs = {{{1, 2}, "high"}, {{2, 1}, "low"}, {{3, 1}, "high"}};
   options.device.outputs = {{"relay1", "open"}, {"relay2", "close"}};
   return options;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string out = "vqtcli";
+  for (const auto& a : args) out += " '" + a + "'";
+  return out;
 }
 
 // A failure: nothing on standard output, one sentence on standard error.
@@ -81,6 +88,7 @@ struct PrintCase {
   std::vector<std::string> args;
   std::string out;
 };
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << Joined(c.args); }
 
 class PrintTest : public ToolTest, public ::testing::WithParamInterface<PrintCase> {};
 
@@ -107,6 +115,7 @@ struct JsonCase {
   std::vector<std::string> args;
   nlohmann::json value;
 };
+void PrintTo(const JsonCase& c, std::ostream* os) { *os << Joined(c.args); }
 
 class JsonTest : public ToolTest, public ::testing::WithParamInterface<JsonCase> {};
 
@@ -134,6 +143,7 @@ struct FailureCase {
   int status;
   std::string says;  // a part of the sentence on standard error
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << Joined(c.args); }
 
 class FailureTest : public ToolTest, public ::testing::WithParamInterface<FailureCase> {
  protected:
