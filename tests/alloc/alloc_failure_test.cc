@@ -14,7 +14,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <vqtcli/inputs.h>
 #include <vqtcli/k7_cli.h>
+#include <vqtcli/messaging.h>
 #include <vqtcli/transport.h>
 
 #include "tests/alloc/failing_allocator.h"
@@ -190,12 +192,60 @@ void SenderSession(long n) {
   sender.reset();
 }
 
+// Runs `action` armed inside a step: true when it completed, false when it threw one of the
+// exceptions an allocation failure may cause (checked to happen only with a failure injected
+// in this step).
+template <class Action>
+bool DeviceStep(const char* what, long n, Action action) {
+  Step step;
+  try {
+    Armed armed;
+    action();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const InitialisationFailureException&) {
+  } catch (const CommandFailureException& e) {
+    EXPECT_EQ(e.command, "") << what << ", run " << n << ": " << e.message;
+  }
+  EXPECT_TRUE(step.Injected()) << what << " failed without cause, run " << n;
+  return false;
+}
+
+// One input read and one e-mail to two recipients through the device objects.
+void DeviceSession(long n) {
+  {
+    std::optional<VQTCliInputReader> reader;
+    if (DeviceStep("input reader construction", n, [&] { reader.emplace("1.2"); })) {
+      std::string level;
+      if (DeviceStep("input read", n, [&] { level = reader->tryToReadInputState(); })) {
+        EXPECT_EQ(level, "high") << "run " << n;
+      }
+      Armed armed;
+      reader.reset();
+    }
+  }
+  std::optional<VQTCliEmailMessageSender> mailer;
+  EmailMessage message("ops@example.com;desk@example.com", "line one\nline two", "alarm");
+  if (DeviceStep("e-mail sender construction", n, [&] { mailer.emplace(message); })) {
+    DeviceStep("e-mail", n, [&] { mailer->tryToSendEmailMessage(); });
+    Armed armed;
+    mailer.reset();
+  }
+}
+
 // Runs `session` with the 1st, 2nd, ... allocation failing until a run has no failure left to
 // inject; returns how many allocations the session makes.
+// With `stride` > 1, only the runs first, first + stride, ... are made (a shard of the whole).
 template <class Session>
-long FailEveryAllocation(Session session) {
+long FailEveryAllocation(Session session, long first = 1, long stride = 1) {
+  // A warm-up run, uncounted, so that one-time objects exist before the counting starts.
+  StartRun(0);
+  vqtalloc::SetEnabled(false);
+  session(0);
+  vqtalloc::SetEnabled(true);
+  if (::testing::Test::HasFailure()) return -1;
   const int descriptors = OpenDescriptorCount();
-  for (long n = 1; n <= kMaxRuns; ++n) {
+  for (long n = first; n <= kMaxRuns; n += stride) {
     StartRun(n);
     session(n);
     const bool injected = vqtalloc::Injected();
@@ -223,5 +273,28 @@ TEST(AllocationFailure, EveryCommandSenderAllocationFailsCleanly) {
   EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
   std::printf("command sender session: allocation sites exercised N = %ld\n", sites);
 }
+
+// Each device run costs three connections, so the runs are spread over shards that ctest runs
+// side by side: shard k makes the runs k + 1, k + 1 + kShards, ...
+constexpr long kShards = 8;
+
+class DeviceAllocationFailure : public ::testing::TestWithParam<long> {};
+
+TEST_P(DeviceAllocationFailure, EveryAllocationOfAnInputReadAndAnEmailFailsCleanly) {
+  vqttest::LineServiceOptions options;
+  options.echo = false;
+  options.replies = {{"status.device_info.slot[1].board_type", "K7SER"},
+                     {"status.sio1.input_2", "high"}};
+  vqttest::LineService service(options);
+  vqttest::SocketPathOverride env(service.path());
+  long sites = FailEveryAllocation([&](long n) { DeviceSession(n); }, GetParam() + 1, kShards);
+  EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
+  std::printf("device session: allocation sites exercised N = %ld (shard %ld of %ld)\n", sites,
+              GetParam() + 1, kShards);
+  // A clean run reaches the service with every line of the session.
+  EXPECT_EQ(service.Commands().back(), "help.debug.email.submit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, DeviceAllocationFailure, ::testing::Range(0L, kShards));
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace vqtalloc {
 namespace {
 
 thread_local bool t_armed = false;
+thread_local bool t_enabled = true;
 thread_local long t_count = 0;
 thread_local long t_fail_at = 0;
 thread_local bool t_injected = false;
@@ -95,7 +96,8 @@ void StartRun(long fail_at) {
     std::memset(g_slots, 0, sizeof g_slots);
   }
 }
-void Resume() { t_armed = true; }
+void SetEnabled(bool enabled) { t_enabled = enabled; }
+void Resume() { t_armed = t_enabled; }
 void Pause() { t_armed = false; }
 long Count() { return t_count; }
 bool Injected() { return t_injected; }

@@ -10,6 +10,9 @@ namespace vqtalloc {
 // Starts a run on this thread: the allocation count restarts at 0 and the fail_at-th armed
 // allocation (1-based) fails; 0 fails none. The run starts paused.
 void StartRun(long fail_at);
+// While disabled, Resume() does nothing: a warm-up run creates the program's one-time objects
+// (function-local statics) without them being counted as live.
+void SetEnabled(bool enabled);
 // Counts (and may fail) this thread's allocations until Pause().
 void Resume();
 void Pause();

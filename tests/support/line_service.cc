@@ -23,6 +23,16 @@ namespace {
 
 int FromHex(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
+std::string ToHex(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex.push_back(kHex[c >> 4]);
+    hex.push_back(kHex[c & 15]);
+  }
+  return hex;
+}
+
 }  // namespace
 
 LineService::LineService(LineServiceOptions options) : options_(std::move(options)) {
@@ -31,6 +41,11 @@ LineService::LineService(LineServiceOptions options) : options_(std::move(option
   dir_ = tmpl;
   path_ = dir_ + "/cli.socket";
   transcript_ = dir_ + "/transcript";
+  replies_ = dir_ + "/replies";
+  std::ofstream replies(replies_);
+  for (const auto& r : options_.replies)
+    replies << ToHex(r.first) << " " << ToHex(r.second) << "\n";
+  replies.close();
   Start();
 }
 
@@ -42,6 +57,7 @@ LineService::~LineService() {
   }
   unlink(path_.c_str());
   unlink(transcript_.c_str());
+  unlink(replies_.c_str());
   rmdir(dir_.c_str());
 }
 
@@ -68,7 +84,9 @@ void LineService::Start() {
                                    options_.prompt,
                                    close_after,
                                    drip,
-                                   ready_fd};
+                                   ready_fd,
+                                   replies_,
+                                   options_.echo ? "echo" : "quiet"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -11,12 +11,14 @@
 //   "nul"         "before", a NUL byte, "after", then the prompt
 //   "crash"       "partial reply" and then the service kills itself (SIGKILL)
 //   "silent"      nothing at all
-//   anything else "re:" followed by the line, then the prompt
+//   a line in `replies` its fixed reply, then the prompt
+//   anything else "re:" followed by the line (or nothing, without `echo`), then the prompt
 #ifndef VQTCLI_TESTS_SUPPORT_LINE_SERVICE_H
 #define VQTCLI_TESTS_SUPPORT_LINE_SERVICE_H
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ struct LineServiceOptions {
   int close_after_lines = 0;  // > 0: close each connection once it has read this many lines
                               // (the last one unanswered)
   int drip_ms = 90;           // the pause between the bytes of a "drip" answer
+  bool echo = true;           // answer unknown lines with "re:" and the line; else empty
+  std::map<std::string, std::string> replies;  // fixed replies to exact lines
 };
 
 struct TranscriptLine {
@@ -60,6 +64,7 @@ class LineService {
   std::string dir_;
   std::string path_;
   std::string transcript_;
+  std::string replies_;
   pid_t pid_ = -1;
 };
 

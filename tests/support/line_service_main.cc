@@ -1,6 +1,7 @@
 // The program behind vqttest::LineService (see line_service.h for what it answers).
 // Arguments: socket path, transcript path, greeting, prompt, close-after-lines, drip pause (ms),
-// descriptor to write one byte to once listening.
+// descriptor to write one byte to once listening, replies file (hex line, space, hex reply), and
+// "echo" or "quiet" for lines without a fixed reply.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +30,17 @@ std::string g_greeting, g_prompt;
 int g_close_after = 0;
 int g_drip_ms = 90;
 int g_transcript = -1;
+bool g_echo = true;
+std::map<std::string, std::string> g_replies;
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+  }
+  return bytes;
+}
 
 void Record(int id, const std::string& line) {
   static const char kHex[] = "0123456789abcdef";
@@ -55,6 +68,8 @@ bool WriteAll(int fd, const std::string& s) { return WriteAll(fd, s.data(), s.si
 // Answers one line; false when the connection is to be closed.
 bool Answer(int fd, const std::string& line) {
   if (line.empty()) return WriteAll(fd, g_prompt);
+  auto fixed = g_replies.find(line);
+  if (fixed != g_replies.end()) return WriteAll(fd, fixed->second + g_prompt);
   if (line.rfind("flood ", 0) == 0) {
     std::size_t left = std::strtoull(line.c_str() + 6, nullptr, 10);
     std::string block(65536, 'f');
@@ -80,15 +95,16 @@ bool Answer(int fd, const std::string& line) {
     kill(getpid(), SIGKILL);
   }
   if (line == "silent") return true;
-  return WriteAll(fd, "re:" + line + g_prompt);
+  return WriteAll(fd, (g_echo ? "re:" + line : std::string()) + g_prompt);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
+  if (argc != 10) {
     std::fprintf(stderr,
-                 "usage: %s socket transcript greeting prompt close-after drip-ms ready-fd\n",
+                 "usage: %s socket transcript greeting prompt close-after drip-ms ready-fd replies "
+                 "echo|quiet\n",
                  argv[0]);
     return 2;
   }
@@ -105,6 +121,15 @@ int main(int argc, char** argv) {
   g_close_after = std::atoi(argv[5]);
   g_drip_ms = std::atoi(argv[6]);
   int ready = std::atoi(argv[7]);
+  std::ifstream replies(argv[8]);
+  std::string key, value;
+  while (replies >> key) {
+    // An empty reply is written as an empty field: the line then ends after the key.
+    if (replies.peek() == ' ') replies.get();
+    std::getline(replies, value);
+    g_replies[FromHex(key)] = FromHex(value);
+  }
+  g_echo = std::string(argv[9]) == "echo";
 
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
