@@ -5,6 +5,8 @@
 //
 //   soak [--exchanges N] [--cycles N] [--threads N] [--rss-bound-kib N] [--minutes N]
 //
+// --rss-bound-kib 0 leaves memory unchecked (for sanitizer builds, whose allocator holds freed
+// memory back on purpose; they check for leaks themselves).
 // --minutes repeats the whole round until that much time has passed (for long runs by hand).
 #include <unistd.h>
 
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
     std::printf("soak FAILED: descriptors did not return to the baseline\n");
     ok = false;
   }
-  if (rss_end - rss_baseline > bound_kib) {
+  if (bound_kib > 0 && rss_end - rss_baseline > bound_kib) {
     std::printf("soak FAILED: resident memory grew by %ld KiB\n", rss_end - rss_baseline);
     ok = false;
   }
