@@ -79,24 +79,28 @@ struct MessageTexts {
 inline const MessageTexts kEmailTexts = {"help.debug.email.recipient=", "help.debug.email.subject=",
                                          "help.debug.email.text=-----BEGIN mail-----",
                                          "-----END mail-----", "help.debug.email.submit"};
-inline const MessageTexts kSmsTexts = {"help.debug.sms.recipient=", "help.debug.sms.modem=",
-                                       "help.debug.sms.text=-----BEGIN sms-----",
-                                       "-----END sms-----", "help.debug.sms.submit"};
+inline const MessageTexts kSmsTexts = {
+    "help.debug.sms.recipient=", "help.debug.sms.modem=", "help.debug.sms.text=-----BEGIN sms-----",
+    "-----END sms-----", "help.debug.sms.submit"};
 
-// One message per recipient (the recipient text split at ';'): the recipient line, the third
+// One message per recipient (the recipient text split at ';', as the string splitter does: a
+// ';' in the middle or at the start gives an empty field, one at the very end none), the
+// recipient line, the third
 // line, the body between the text line and the first END marker line (alone or with a CR),
 // and the submit line.
 inline std::string CheckMessageLines(const std::vector<std::string>& lines,
                                      const MessageTexts& texts, const std::string& recipients,
                                      const std::string& third, const std::string& body,
                                      bool complete) {
+  // Split at ';': a separator at the very end adds no empty field; the empty text has none.
   std::vector<std::string> each;
-  for (std::size_t start = 0;;) {
+  for (std::size_t start = 0; start < recipients.size();) {
     std::size_t end = recipients.find(';', start);
-    each.push_back(recipients.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) end = recipients.size();
+    each.push_back(recipients.substr(start, end - start));
     start = end + 1;
   }
+  if (each.empty()) return lines.empty() ? "" : "lines sent for a message without recipients";
   std::size_t at = 0;
   auto next = [&](std::string* line) {
     if (at >= lines.size()) return false;
