@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <vqtcli/factory.h>
 #include <vqtcli/k7_cli.h>
 #include <vqtcli/transport.h>
 
@@ -257,6 +258,38 @@ TEST(Descriptors, WithNoDescriptorLeftConstructionFailsCleanlyAndWorksAgainAfter
   EXPECT_EQ(OpenDescriptorCount(), baseline);
   VQTCliCommandSender sender;
   EXPECT_EQ(sender.tryToQueryCliCommand("again"), "re:again");
+}
+
+TEST(Descriptors, WithNoDescriptorLeftTheFactoryHandsOutNullAndWorksAgainAfterwards) {
+  LineService service;
+  SocketPathOverride env(service.path());
+  const int baseline = OpenDescriptorCount();
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(lowest);
+  VQTCliFactory factory;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  InputReader* input = factory.getInputControl();
+  OutputSetter* output = factory.getOutputSetter();
+  SMSMessageSender* sms = factory.getSMSMessageSender();
+  EmailMessageSender* email = factory.getEmailMessageSender();
+  CliCommander* commander = factory.getCliCommander();
+  Rebooter* rebooter = factory.getRebooter();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(input, nullptr);
+  EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(sms, nullptr);
+  EXPECT_EQ(email, nullptr);
+  EXPECT_EQ(commander, nullptr);
+  EXPECT_EQ(rebooter, nullptr);
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  std::unique_ptr<CliCommander> again(factory.getCliCommander());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->tryToQueryCliCommand("again"), "re:again");
 }
 
 TEST(Descriptors, LosingDescriptorsMidSessionFailsTheReconnectOnly) {

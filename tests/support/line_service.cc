@@ -133,6 +133,21 @@ std::vector<TranscriptLine> LineService::Transcript() const {
   return lines;
 }
 
+bool LineService::WaitUntilAllClosed(int timeout_ms) const {
+  for (int waited = 0;; waited += 10) {
+    std::ifstream in(transcript_);
+    std::string record;
+    int open = 0;
+    while (std::getline(in, record)) {
+      if (!record.empty() && record[0] == 'A') ++open;
+      if (!record.empty() && record[0] == 'D') --open;
+    }
+    if (open == 0) return true;
+    if (waited >= timeout_ms) return false;
+    usleep(10000);
+  }
+}
+
 std::vector<std::string> LineService::Commands() const {
   std::vector<std::string> commands;
   for (auto& l : Transcript()) {

@@ -56,6 +56,9 @@ class LineService {
   bool Running() const { return pid_ > 0; }
   // Every line read so far, over all connections, in order.
   std::vector<TranscriptLine> Transcript() const;
+  // Waits until every connection accepted so far has ended and its lines are all recorded;
+  // false when `timeout_ms` passed first.
+  bool WaitUntilAllClosed(int timeout_ms = 5000) const;
   // The lines only, without the empty lines that learn the prompt.
   std::vector<std::string> Commands() const;
 

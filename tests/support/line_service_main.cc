@@ -24,6 +24,7 @@ struct Client {
   int id;
   std::string pending;
   int lines = 0;
+  bool gone = false;  // a write failed: lines are still recorded, no longer answered
 };
 
 std::string g_greeting, g_prompt;
@@ -50,6 +51,12 @@ void Record(int id, const std::string& line) {
     record.push_back(kHex[c & 15]);
   }
   record.push_back('\n');
+  if (write(g_transcript, record.data(), record.size()) < 0) std::perror("transcript");
+}
+
+// 'A' when a connection is accepted, 'D' when it ends (after its last line was read).
+void RecordEvent(char kind, int id) {
+  std::string record = kind + std::to_string(id) + "\n";
   if (write(g_transcript, record.data(), record.size()) < 0) std::perror("transcript");
 }
 
@@ -155,7 +162,8 @@ int main(int argc, char** argv) {
     if (fds[0].revents & POLLIN) {
       int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
-        clients[fd] = Client{next_id++, "", 0};
+        clients[fd] = Client{next_id++, "", 0, false};
+        RecordEvent('A', clients[fd].id);
         if (!WriteAll(fd, g_greeting + g_prompt)) {
           close(fd);
           clients.erase(fd);
@@ -178,11 +186,13 @@ int main(int argc, char** argv) {
         ++client.lines;
         if (g_close_after > 0 && client.lines >= g_close_after) {
           keep = false;
-        } else {
-          keep = Answer(fd, line);
+        } else if (!client.gone && !Answer(fd, line)) {
+          // The client is gone; what it sent before it went is still read and recorded.
+          client.gone = true;
         }
       }
       if (!keep) {
+        RecordEvent('D', client.id);
         close(fd);
         clients.erase(fd);
       }
