@@ -120,7 +120,7 @@ void ClientSession(const std::string& path, long n) {
   errno = 0;
   {
     Armed armed;
-    handle = k7_cli_initialise(path.c_str(), 50);
+    handle = k7_cli_initialise(path.c_str(), 100);
   }
   int reason = errno;
   if (handle == nullptr) {

@@ -25,6 +25,14 @@
 
 namespace {
 
+// The sanitizers' runtime opens descriptors of its own (UBSan probes memory through a pipe
+// when it checks a dynamic type), so with none left it reports errors that are not ours.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 using vqttest::LineService;
 using vqttest::LineServiceOptions;
 using vqttest::OpenDescriptorCount;
@@ -230,6 +238,7 @@ TEST(Signals, InterruptedWaitFailsTheCallWithoutRetryAndTheNextCallWorks) {
 }
 
 TEST(Descriptors, WithNoDescriptorLeftConstructionFailsCleanlyAndWorksAgainAfterwards) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime needs descriptors; checked unsanitized";
   LineService service;
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
@@ -261,6 +270,7 @@ TEST(Descriptors, WithNoDescriptorLeftConstructionFailsCleanlyAndWorksAgainAfter
 }
 
 TEST(Descriptors, WithNoDescriptorLeftTheFactoryHandsOutNullAndWorksAgainAfterwards) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime needs descriptors; checked unsanitized";
   LineService service;
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
@@ -329,7 +339,9 @@ TEST(Pacing, FloodWithoutPauseIsGatheredWholeAndMemoryStaysNearItsSize) {
   EXPECT_EQ(reply.find('\n'), std::string::npos);
   // The reply buffer grows by half its size at a time, and the test keeps one copy: peak
   // memory stays within a small multiple of what was sent.
-  EXPECT_LT(grown_kb, static_cast<long>(4 * kFlood / 1024)) << "grew by " << grown_kb << " KiB";
+  if (!kSanitized) {  // the sanitizers' allocator keeps freed memory in quarantine
+    EXPECT_LT(grown_kb, static_cast<long>(4 * kFlood / 1024)) << "grew by " << grown_kb << " KiB";
+  }
   EXPECT_EQ(Query(handle, "next"), "re:next") << "nothing of the flood is left behind";
   k7_cli_shutdown(&handle);
 }
