@@ -291,7 +291,9 @@ TEST_P(DeviceAllocationFailure, EveryAllocationOfAnInputReadAndAnEmailFailsClean
   EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
   std::printf("device session: allocation sites exercised N = %ld (shard %ld of %ld)\n", sites,
               GetParam() + 1, kShards);
-  // A clean run reaches the service with every line of the session.
+  // A clean run reaches the service with every line of the session (all recorded once the
+  // connections have ended).
+  ASSERT_TRUE(service.WaitUntilAllClosed());
   EXPECT_EQ(service.Commands().back(), "help.debug.email.submit");
 }
 
