@@ -13,7 +13,8 @@
 
 namespace vqtbench {
 
-RawClient::RawClient(const std::string& path, std::string prompt) : prompt_(std::move(prompt)) {
+RawClient::RawClient(const std::string& path, std::string prompt, bool as_protocol)
+    : as_protocol_(as_protocol), prompt_(std::move(prompt)) {
   fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -31,6 +32,16 @@ RawClient::~RawClient() {
 }
 
 std::size_t RawClient::Query(const std::string& line) {
+  if (as_protocol_) {
+    char scratch[256];
+    while (recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+    }
+    if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()) ||
+        send(fd_, "\n", 1, MSG_NOSIGNAL) != 1) {
+      throw std::runtime_error("raw client: write");
+    }
+    return ReadToPrompt();
+  }
   out_.assign(line);
   out_.push_back('\n');
   ssize_t n = send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL);

@@ -12,7 +12,10 @@ namespace vqtbench {
 class RawClient {
  public:
   // Connects to `path` and reads the greeting up to `prompt`. Throws std::runtime_error.
-  RawClient(const std::string& path, std::string prompt);
+  // `as_protocol`: each command also costs what the library's protocol asks for beyond the
+  // minimum (a receive without waiting before it, the line and its line feed in two writes),
+  // which separates the protocol's cost from the implementation's.
+  RawClient(const std::string& path, std::string prompt, bool as_protocol = false);
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
@@ -26,6 +29,7 @@ class RawClient {
   std::size_t ReadToPrompt();
 
   int fd_ = -1;
+  bool as_protocol_;
   std::string prompt_;
   char* buffer_ = nullptr;  // malloc'd, so that growing it can move pages instead of bytes
   std::size_t capacity_ = 0;

@@ -122,6 +122,7 @@ def one_round(args, env, sock, tmp):
     size = SIZES[-1] if not args.smoke else SIZES[0]
     m = memory(args, env, sock, tmp, size)
     r = {}
+    r[("short", "rawproto")] = g["exchange/rawproto"]["real"]
     for kind in ["raw", "c", "cxx"]:
         r[("short", kind)] = g["exchange/" + kind]["real"]
         for n in SIZES:
@@ -224,10 +225,21 @@ def report(args, rounds):
     mem_size = sizes[-1]
     row("peak memory above baseline, %s reply" % SIZE_NAMES[mem_size], "memory", "mem")
     row("connecting (floor: 2 quiet periods = 200 ms)", "connect")
-    for kind in ("c", "cxx"):
-        pass
     lines.append("")
     lines.append("Ratios in brackets: to the raw client, the median of the per-round ratios.")
+    lines.append("")
+    lines.append("Where the short exchange's time goes: the raw client made to do what the "
+                 "protocol asks for beyond the minimum (a receive without waiting, then the line "
+                 "and its line feed in two writes, as the library does) costs this much:")
+    lines.append("")
+    lines.append("| Short exchange | time | to raw |")
+    lines.append("|---|---|---|")
+    for kind, label in (("raw", "raw client"),
+                        ("rawproto", "raw client with the protocol's drain and two writes"),
+                        ("c", KIND_NAMES["c"]), ("cxx", KIND_NAMES["cxx"])):
+        lines.append("| %s | %s | %s |" % (label, fmt_time(median_of(rounds, ("short", kind))),
+                                          fmt_ratio(ratio_of(rounds, ("short", kind),
+                                                             ("short", "raw")))))
     lines.append("")
     lines.append("| Device operation (C++ objects) | time |")
     lines.append("|---|---|")
@@ -249,7 +261,10 @@ def report(args, rounds):
     for kind in ("c", "cxx"):
         k = KIND_NAMES[kind]
         r = ratio_of(rounds, ("short", kind), ("short", "raw"))
-        target("%s: short reply ≤ 1.35 × raw" % k, r is not None and r <= 1.35, fmt_ratio(r))
+        rp = ratio_of(rounds, ("short", kind), ("short", "rawproto"))
+        target("%s: short reply ≤ 1.35 × raw" % k, r is not None and r <= 1.35,
+               "%s (%s of the raw client with the protocol's writes)" % (fmt_ratio(r),
+                                                                         fmt_ratio(rp)))
         for n in [x for x in (1 << 20, 16 << 20) if x in sizes]:
             r = ratio_of(rounds, (n, kind), (n, "raw"))
             target("%s: %s reply ≤ 3 × raw" % (k, SIZE_NAMES[n]), r is not None and r <= 3,

@@ -40,8 +40,9 @@ void Check(benchmark::State& state, bool ok, const char* what) {
 
 // --- raw ---------------------------------------------------------------------------------
 
-void RawExchange(benchmark::State& state, const std::string& command, std::size_t expect) {
-  vqtbench::RawClient client(ServicePath(), kPrompt);
+void RawExchange(benchmark::State& state, const std::string& command, std::size_t expect,
+                 bool as_protocol = false) {
+  vqtbench::RawClient client(ServicePath(), kPrompt, as_protocol);
   for (auto _ : state) {
     std::size_t n = client.Query(command);
     if (n != expect) {
@@ -52,6 +53,7 @@ void RawExchange(benchmark::State& state, const std::string& command, std::size_
 }
 
 void BM_RawShort(benchmark::State& state) { RawExchange(state, kShortCommand, 4); }
+void BM_RawProtocolShort(benchmark::State& state) { RawExchange(state, kShortCommand, 4, true); }
 
 void BM_RawReply(benchmark::State& state) {
   RawExchange(state, ReplyCommand(state.range(0)), static_cast<std::size_t>(state.range(0)));
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
   const int slow = smoke ? 1 : 5;
 
   benchmark::RegisterBenchmark("exchange/raw", BM_RawShort)->UseRealTime();
+  benchmark::RegisterBenchmark("exchange/rawproto", BM_RawProtocolShort)->UseRealTime();
   benchmark::RegisterBenchmark("exchange/c", BM_CShort)->UseRealTime();
   benchmark::RegisterBenchmark("exchange/cxx", BM_CxxShort)->UseRealTime();
   for (std::int64_t size : sizes) {
