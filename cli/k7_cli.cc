@@ -20,8 +20,10 @@ namespace {
 using vqtcli::ReplyBuffer;
 
 // Bytes looked at per receive. Larger than a chunk so that a long reply costs few calls; what
-// a read consumes is still decided chunk by chunk (see BytesConsumedThroughMatch).
-constexpr std::size_t kBlockSize = 64 * 1024;
+// a read consumes is still decided chunk by chunk (see BytesConsumedThroughMatch). A whole
+// number of chunks, so that a block taken whole ends where a chunk ends and the next block's
+// chunks line up with those of a chunked read.
+constexpr std::size_t kBlockSize = 655 * vqtcli::kChunkSize;
 
 // Waits until fd is readable. 1: readable (or closed, or in error: the next receive says
 // which); 0: silent for timeout_ms; -1: the wait failed (errno set; EINTR is not retried).
