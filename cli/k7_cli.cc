@@ -24,6 +24,13 @@ using vqtcli::ReplyBuffer;
 // number of chunks, so that a block taken whole ends where a chunk ends and the next block's
 // chunks line up with those of a chunked read.
 constexpr std::size_t kBlockSize = 655 * vqtcli::kChunkSize;
+// Once the text is long, blocks grow with it, up to this many bytes (also whole chunks).
+constexpr std::size_t kLargestBlock = 40 * kBlockSize;
+
+std::size_t BlockFor(std::size_t text_size) {
+  std::size_t block = text_size / 4 / vqtcli::kChunkSize * vqtcli::kChunkSize;
+  return block < kBlockSize ? kBlockSize : block > kLargestBlock ? kLargestBlock : block;
+}
 
 // Waits until fd is readable. 1: readable (or closed, or in error: the next receive says
 // which); 0: silent for timeout_ms; -1: the wait failed (errno set; EINTR is not retried).
@@ -110,7 +117,7 @@ int ReadSocket(int fd, char** reply, const char* terminator, int timeout_ms, boo
       if (ready < 0) return 0;
       if (ready == 0) break;
     }
-    const std::size_t want = first ? vqtcli::kChunkSize : kBlockSize;
+    const std::size_t want = first ? vqtcli::kChunkSize : BlockFor(text.size());
     if (!text.ReserveBlock(want)) {
       errno = ENOMEM;
       return 0;
