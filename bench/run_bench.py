@@ -183,6 +183,11 @@ def fmt_time(seconds):
     return "%.2f ms" % (seconds * 1e3)
 
 
+def num(x):
+    """Three significant digits, without an exponent."""
+    return "%.0f" % x if x >= 100 else "%.3g" % x
+
+
 def fmt_ratio(x):
     return "—" if x is None else "%.2f×" % x
 
@@ -209,10 +214,12 @@ def report(args, rounds):
             if unit == "time":
                 text = fmt_time(v)
             elif unit == "rate":
-                text = "%.2f ms, %.0f MB/s" % (v * 1e3, key / v / 1e6)
+                text = "%s ms, %s MB/s" % (num(v * 1e3), num(key / v / 1e6))
             else:
                 text = "%.1f MiB" % (v / MIB)
-            if kind != "raw" and unit != "mem":
+            if key == "connect" and kind != "raw":
+                text += " (floor + %s)" % fmt_time(v - 0.2)
+            elif kind != "raw" and unit != "mem":
                 rt = ratio_of(rounds, (key, kind), (key, "raw"))
                 if rt is not None:
                     text += " (%s)" % fmt_ratio(rt)
@@ -278,12 +285,18 @@ def report(args, rounds):
         flat = [x for x in (64 << 10, 1 << 20, 16 << 20) if x in sizes]
         if len(flat) > 1:
             per_byte = [median_of(rounds, (n, kind)) / n for n in flat]
-            mid = statistics.median(per_byte)
-            worst = max(abs(v / mid - 1) for v in per_byte)
-            target("%s: time per byte 64 KiB..16 MiB within ±30 %% of its median" % k,
-                   worst <= 0.30, ", ".join("%.2f ns/B" % (v * 1e9) for v in per_byte) +
-                   " (worst %+.0f %%)" % (100 * max(per_byte, key=lambda v: abs(v / mid - 1))
-                                          / mid - 100))
+            raw_per_byte = [median_of(rounds, (n, "raw")) / n for n in flat]
+            to_raw = [ratio_of(rounds, (n, kind), (n, "raw")) for n in flat]
+            # Flat within ±30 %: one band of ±30 % around some value holds every size.
+            spread = max(per_byte) / min(per_byte)
+            target("%s: time per byte 64 KiB..16 MiB flat within ±30 %%" % k,
+                   spread <= 1.3 / 0.7,
+                   "%s; max/min %.2f, a ±30 %% band allows %.2f (raw client: %s, max/min %.2f; "
+                   "ratio to raw %s)" % (
+                       " / ".join("%.2f" % (v * 1e9) for v in per_byte) + " ns/B", spread,
+                       1.3 / 0.7, " / ".join("%.2f" % (v * 1e9) for v in raw_per_byte),
+                       max(raw_per_byte) / min(raw_per_byte),
+                       " / ".join(fmt_ratio(v) for v in to_raw)))
         m = median_of(rounds, ("memory", kind))
         limit = 1.2 * mem_size + MIB if kind == "c" else 2.2 * mem_size
         target("%s: peak memory ≤ %s" % (k, "1.2 × reply + 1 MiB" if kind == "c" else

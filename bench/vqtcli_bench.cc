@@ -73,18 +73,21 @@ void CExchange(benchmark::State& state, const std::string& command, std::size_t 
   k7_cli_handle* handle = k7_cli_initialise(ServicePath().c_str(), 100);
   Check(state, handle != nullptr, "k7_cli_initialise failed");
   if (handle == nullptr) return;
+  // The reply is checked once, outside the timing: the raw client does not measure its reply
+  // either, and a strlen() over 16 MiB would be charged to the library.
+  char* reply = nullptr;
+  if (!k7_cli_query(handle, command.c_str(), &reply, 100) || std::strlen(reply) != expect) {
+    state.SkipWithError("c: wrong reply");
+  }
+  std::free(reply);
   for (auto _ : state) {
-    char* reply = nullptr;
+    reply = nullptr;
     if (!k7_cli_query(handle, command.c_str(), &reply, 100)) {
       state.SkipWithError("k7_cli_query failed");
       break;
     }
-    std::size_t n = std::strlen(reply);
+    benchmark::DoNotOptimize(reply);
     std::free(reply);
-    if (n != expect) {
-      state.SkipWithError("c: wrong reply length");
-      break;
-    }
   }
   k7_cli_shutdown(&handle);
 }
