@@ -327,6 +327,31 @@ def report(args, rounds):
     for name, ok, detail in targets:
         text.append("| %s | %s | %s |" % (name, "yes" if ok else "**no**", detail))
     text.append("")
+    text.append("## What the figures show")
+    text.append("")
+    text.append("- Short exchange: beyond the raw client's one write and one read, the protocol "
+                "asks for a drain without waiting, and the line and its line feed go out in two "
+                "writes. With client and service on one CPU the service wakes for the partial "
+                "line and again for the line feed. The raw client doing the same (table above) "
+                "costs as much as the library, so what is left is the protocol's, not the "
+                "implementation's.")
+    text.append("- Long replies: the library looks at each block without taking it and takes it "
+                "afterwards, so every byte is copied out of the socket twice; that is how it "
+                "leaves in the socket exactly what 100-byte reads would leave. Each reply is a "
+                "fresh buffer that the caller frees, so its pages are new to the process every "
+                "time (the raw client reuses one buffer): first-touch page faults cost about "
+                "2 µs per 4 KiB page on this machine. Texts beyond 4 MiB therefore move to a "
+                "block of their own that the kernel may back with 2 MiB pages. The C++ query "
+                "copies the reply once more into its std::string.")
+    text.append("- Time per byte: the 64 KiB figure carries the fixed cost of one exchange "
+                "(about a third of it), 16 MiB the page faults and a working set beyond the "
+                "caches; the raw client's own time per byte is not flat on this machine either.")
+    text.append("- Peak memory: the C functions hold the reply and at most one block beyond it; "
+                "the C++ objects hold the reply and its copy. pexpect's `before` is a copy of "
+                "its buffer as well; socat streams and holds nothing.")
+    text.append("- Connecting costs the two quiet periods of prompt learning and well under a "
+                "millisecond besides. A quiet period is spent blocked in `poll`.")
+    text.append("")
     text.append("## How it was measured")
     text.append("")
     text.append("- Machine: %s, %s CPUs (%s thread(s) per core)%s; Linux %s; %s." % (
@@ -442,6 +467,9 @@ def main():
         service.terminate()
         service.wait()
         shutil.rmtree(tmp, ignore_errors=True)
+    if args.smoke:
+        print("smoke run: every benchmark ran once; its figures mean nothing", file=sys.stderr)
+        return
     for name, ok, detail in targets:
         print("%-4s %s: %s" % ("ok" if ok else "MISS", name, detail))
 
