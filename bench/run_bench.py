@@ -56,6 +56,9 @@ def run_gbench(args, env):
         name = b["run_name"].replace("/real_time", "")
         name = "/".join(p for p in name.split("/") if not p.startswith("iterations:"))
         results[name] = {"real": b["real_time"] * scale, "cpu": b["cpu_time"] * scale}
+        if name == "paired/short":
+            for kind in ("raw", "rawproto", "c", "cxx"):
+                results["paired/" + kind] = {"real": b[kind], "cpu": b[kind]}
     return results
 
 
@@ -122,9 +125,11 @@ def one_round(args, env, sock, tmp):
     size = SIZES[-1] if not args.smoke else SIZES[0]
     m = memory(args, env, sock, tmp, size)
     r = {}
-    r[("short", "rawproto")] = g["exchange/rawproto"]["real"]
+    # The short exchange from the benchmark that runs the clients in turn, block by block.
+    for kind in ["raw", "rawproto", "c", "cxx"]:
+        r[("short", kind)] = g["paired/" + kind]["real"]
     for kind in ["raw", "c", "cxx"]:
-        r[("short", kind)] = g["exchange/" + kind]["real"]
+        r[("short_alone", kind)] = g["exchange/" + kind]["real"]
         for n in SIZES:
             if "reply/%s/%d" % (kind, n) in g:
                 r[(n, kind)] = g["reply/%s/%d" % (kind, n)]["real"]
@@ -226,7 +231,8 @@ def report(args, rounds):
             cells.append(text)
         lines.append("| %s | %s |" % (label, " | ".join(cells)))
 
-    row("one exchange, short reply", "short")
+    row("one exchange, short reply (clients in turn, block by block)", "short")
+    row("one exchange, short reply (each client alone)", "short_alone")
     for n in sizes:
         row("reply of %s" % SIZE_NAMES[n], n, "rate")
     mem_size = sizes[-1]
@@ -269,9 +275,10 @@ def report(args, rounds):
         k = KIND_NAMES[kind]
         r = ratio_of(rounds, ("short", kind), ("short", "raw"))
         rp = ratio_of(rounds, ("short", kind), ("short", "rawproto"))
+        ra = ratio_of(rounds, ("short_alone", kind), ("short_alone", "raw"))
         target("%s: short reply ≤ 1.35 × raw" % k, r is not None and r <= 1.35,
-               "%s (%s of the raw client with the protocol's writes)" % (fmt_ratio(r),
-                                                                         fmt_ratio(rp)))
+               "%s in turn with the raw client (%s of the raw client with the protocol's "
+               "writes); %s when each runs alone" % (fmt_ratio(r), fmt_ratio(rp), fmt_ratio(ra)))
         for n in [x for x in (1 << 20, 16 << 20) if x in sizes]:
             r = ratio_of(rounds, (n, kind), (n, "raw"))
             target("%s: %s reply ≤ 3 × raw" % (k, SIZE_NAMES[n]), r is not None and r <= 3,
@@ -329,6 +336,11 @@ def report(args, rounds):
     text.append("")
     text.append("## What the figures show")
     text.append("")
+    text.append("- The short exchange is measured twice: once with the clients taking turns in "
+                "blocks of 200 exchanges within one benchmark (the fairest comparison: the same "
+                "machine state for all; the service then holds four connections), and once with "
+                "each client in a benchmark of its own. The target is judged on the first; the "
+                "second shows how much the machine's noise moves a ratio of two 20 µs figures.")
     text.append("- Short exchange: beyond the raw client's one write and one read, the protocol "
                 "asks for a drain without waiting, and the line and its line feed go out in two "
                 "writes. With client and service on one CPU the service wakes for the partial "

@@ -13,6 +13,7 @@
 //   --smoke  tiny sizes and single iterations, so that a run only shows that nothing rotted
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -157,6 +158,54 @@ void BM_CxxQuiet(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(commander->Query("noprompt"));
 }
 
+// --- the short exchange, all clients side by side --------------------------------------
+
+// Each iteration runs a block of short exchanges with every client in turn, so that the clients
+// meet the same machine conditions; the counters are seconds per exchange of each client.
+void BM_PairedShort(benchmark::State& state) {
+  constexpr int kBlock = 200;
+  vqtbench::RawClient raw(ServicePath(), kPrompt);
+  vqtbench::RawClient raw_protocol(ServicePath(), kPrompt, true);
+  k7_cli_handle* handle = k7_cli_initialise(ServicePath().c_str(), 100);
+  Check(state, handle != nullptr, "k7_cli_initialise failed");
+  if (handle == nullptr) return;
+  auto commander = vqtbench::MakeCommander();
+  double seconds[4] = {0, 0, 0, 0};
+  std::int64_t exchanges = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    for (int kind = 0; kind < 4 && ok; ++kind) {
+      auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kBlock && ok; ++i) {
+        if (kind == 0) {
+          ok = raw.Query(kShortCommand) == 4;
+        } else if (kind == 1) {
+          ok = raw_protocol.Query(kShortCommand) == 4;
+        } else if (kind == 2) {
+          char* reply = nullptr;
+          ok = k7_cli_query(handle, kShortCommand, &reply, 100) == 1;
+          std::free(reply);
+        } else {
+          ok = commander->Query(kShortCommand).size() == 4;
+        }
+      }
+      seconds[kind] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (!ok) {
+      state.SkipWithError("paired: an exchange failed");
+      break;
+    }
+    exchanges += kBlock;
+  }
+  k7_cli_shutdown(&handle);
+  if (exchanges == 0) return;
+  const char* names[4] = {"raw", "rawproto", "c", "cxx"};
+  for (int kind = 0; kind < 4; ++kind) {
+    state.counters[names[kind]] = seconds[kind] / static_cast<double>(exchanges);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +224,12 @@ int main(int argc, char** argv) {
   // Each iteration of these waits on quiet periods: a few are enough.
   const int slow = smoke ? 1 : 5;
 
+  auto* paired = benchmark::RegisterBenchmark("paired/short", BM_PairedShort)->UseRealTime();
+  if (smoke) {
+    paired->Iterations(1);
+  } else {
+    paired->MinTime(1.0);
+  }
   benchmark::RegisterBenchmark("exchange/raw", BM_RawShort)->UseRealTime();
   benchmark::RegisterBenchmark("exchange/rawproto", BM_RawProtocolShort)->UseRealTime();
   benchmark::RegisterBenchmark("exchange/c", BM_CShort)->UseRealTime();
