@@ -54,7 +54,8 @@ def run_gbench(args, env):
             raise SystemExit("benchmark %s failed: %s" % (b["name"], b.get("error_message")))
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         name = b["run_name"].replace("/real_time", "")
-        name = "/".join(p for p in name.split("/") if not p.startswith("iterations:"))
+        name = "/".join(p for p in name.split("/")
+                        if not p.startswith(("iterations:", "min_time:")))
         results[name] = {"real": b["real_time"] * scale, "cpu": b["cpu_time"] * scale}
         if name == "paired/short":
             for kind in ("raw", "rawproto", "c", "cxx"):
