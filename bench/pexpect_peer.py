@@ -36,9 +36,9 @@ def main():
     child.expect_exact(prompt)
     results = {}
     for figure in sys.argv[3:]:
-        name, spec = figure.split("=", 1)
+        name, value = figure.split("=", 1)
         if name == "memory":
-            size = int(spec)
+            size = int(value)
             baseline = reset_peak()
             child.sendline("reply %d" % size)
             child.expect_exact(prompt)
@@ -48,7 +48,7 @@ def main():
             results["memory"] = (status_kib("VmHWM") - baseline) * 1024
             del reply
             continue
-        command, count, size = spec.rsplit(":", 2)
+        command, count, size = value.rsplit(":", 2)
         count, size = int(count), int(size)
         start = time.perf_counter()
         for _ in range(count):
