@@ -358,7 +358,9 @@ def report(args, rounds):
                 "copies the reply once more into its std::string.")
     text.append("- Time per byte: the 64 KiB figure carries the fixed cost of one exchange "
                 "(about a third of it), 16 MiB the page faults and a working set beyond the "
-                "caches; the raw client's own time per byte is not flat on this machine either.")
+                "caches; the raw client's own time per byte is not flat on this machine either. "
+                "For the C++ objects the copy into std::string (a strlen and a memcpy of the "
+                "whole reply, which the query's contract asks for) weighs most at 16 MiB.")
     text.append("- Peak memory: the C functions hold the reply and at most one block beyond it; "
                 "the C++ objects hold the reply and its copy. pexpect's `before` is a copy of "
                 "its buffer as well; socat streams and holds nothing.")
