@@ -361,11 +361,30 @@ def report(args, rounds):
                 "caches; the raw client's own time per byte is not flat on this machine either. "
                 "For the C++ objects the copy into std::string (a strlen and a memcpy of the "
                 "whole reply, which the query's contract asks for) weighs most at 16 MiB.")
-    text.append("- Peak memory: the C functions hold the reply and at most one block beyond it; "
-                "the C++ objects hold the reply and its copy. pexpect's `before` is a copy of "
-                "its buffer as well; socat streams and holds nothing.")
+    text.append("- Peak memory: the C functions hold the reply, at most one block beyond it and, "
+                "for a text beyond 4 MiB, at most one partly used 2 MiB page; the C++ objects "
+                "hold the reply and its copy. pexpect's `before` is a copy of its buffer as "
+                "well; socat streams and holds nothing.")
     text.append("- Connecting costs the two quiet periods of prompt learning and well under a "
                 "millisecond besides. A quiet period is spent blocked in `poll`.")
+    text.append("")
+    text.append("## Changes in the socket client behind these figures")
+    text.append("")
+    text.append("What callers see is unchanged (`tests/cli/k7_cli_chunked_read_test.cc` checks "
+                "the reader against a plain 100-byte chunked read, reply and leftover alike):")
+    text.append("")
+    text.append("- A read's first receive takes one 100-byte chunk outright (no look first), and "
+                "the reply read after a command starts with the wait, not with a receive that "
+                "cannot find anything yet.")
+    text.append("- A drain or read without time (timeout 0) ends on the first empty receive "
+                "instead of asking `poll` once more.")
+    text.append("- Blocks looked at are whole numbers of 100-byte chunks (65,500 bytes, growing "
+                "with the text up to 2.6 MB). Before, a 65,536-byte block made a read past "
+                "64 KiB leave a different tail in the socket than a chunked read.")
+    text.append("- A text that outgrows 4 MiB moves once into a block that glibc maps on its own "
+                "(beyond its largest dynamic mmap threshold) and that the kernel may back with "
+                "huge pages: further growth remaps instead of copying, pages are faulted in "
+                "2 MiB at a time, and the reply is still handed out shrunk to its text.")
     text.append("")
     text.append("## How it was measured")
     text.append("")
