@@ -430,14 +430,15 @@ def report(args, rounds):
     os.makedirs(args.docs, exist_ok=True)
     with open(os.path.join(args.docs, "performance.md"), "w") as f:
         f.write("\n".join(text) + "\n")
-    with open(os.path.join(args.build, "bench-rounds.json"), "w") as f:
+    rounds_file = "bench-rounds-smoke.json" if args.smoke else "bench-rounds.json"
+    with open(os.path.join(args.build, rounds_file), "w") as f:
         json.dump([{"%s|%s" % k: v for k, v in r.items()} for r in rounds], f, indent=1)
     plot(args, rounds, sizes)
     return targets
 
 
 def plot(args, rounds, sizes):
-    dat = os.path.join(args.build, "performance.dat")
+    dat = os.path.join(args.build, "performance-smoke.dat" if args.smoke else "performance.dat")
     with open(dat, "w") as f:
         f.write("# bytes " + " ".join(KINDS) + "  (MB/s)\n")
         for n in sizes:
