@@ -1,0 +1,25 @@
+# Cross-building for the device: 32-bit ARM Linux, hard-float (Debian's g++-arm-linux-gnueabihf).
+#   cmake -S . -B build/arm -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-linux-gnueabihf.cmake
+# Test programs (and GoogleTest's test discovery) run on the build machine under qemu-arm, which
+# finds the ARM C and C++ run-time libraries below the sysroot.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+
+set(VQTCLI_ARM_TRIPLE arm-linux-gnueabihf)
+set(VQTCLI_ARM_SYSROOT /usr/${VQTCLI_ARM_TRIPLE} CACHE PATH "The ARM run-time libraries' root")
+
+set(CMAKE_C_COMPILER ${VQTCLI_ARM_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${VQTCLI_ARM_TRIPLE}-g++)
+
+find_program(VQTCLI_QEMU_ARM qemu-arm)
+if(VQTCLI_QEMU_ARM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VQTCLI_QEMU_ARM} -L ${VQTCLI_ARM_SYSROOT})
+endif()
+
+# Libraries and headers of the target come from the cross toolchain's own directories; programs
+# used while building (cmake, ninja) come from the build machine.
+set(CMAKE_FIND_ROOT_PATH ${VQTCLI_ARM_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
