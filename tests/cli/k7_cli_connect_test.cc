@@ -1,0 +1,208 @@
+// Initialising, connecting and releasing handles where no working service is needed: the
+// argument checks, paths where nothing (or nothing useful) listens, and the handle's states.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <vqtcli/k7_cli.h>
+
+#include "cli/k7_cli_handle.h"
+#include "tests/support/open_fds.h"
+
+namespace {
+
+using vqtcli_test::CountOpenFds;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char tmpl[] = "/tmp/k7cliXXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~ScratchDir() { EXPECT_EQ(std::system(("rm -rf " + path_).c_str()), 0); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A socket bound at `path`; listening with the given backlog, or not listening at all.
+int BoundSocket(const std::string& path, int backlog) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  if (backlog >= 0) {
+    EXPECT_EQ(listen(fd, backlog), 0);
+  }
+  return fd;
+}
+
+// A record made by hand, as the library makes one, for the building-block functions.
+k7_cli_handle* ClosedHandle(const std::string& path, int timeout_ms) {
+  auto* handle = static_cast<k7_cli_handle*>(std::calloc(1, sizeof(k7_cli_handle)));
+  handle->path = strdup(path.c_str());
+  handle->fd = -1;
+  handle->timeout_ms = timeout_ms;
+  return handle;
+}
+
+TEST(K7CliInitialiseTest, RefusedArgumentsCreateNothing) {
+  ScratchDir dir;
+  const std::string absent = dir.File("absent.socket");
+  const std::string longest_fitting = "/tmp/" + std::string(102, 'p');  // 107 bytes
+  const std::string too_long = longest_fitting + "q";                   // 108 bytes
+  struct Case {
+    const char* path;
+    int timeout_ms;
+    int expected_errno;
+  } cases[] = {
+      {nullptr, 100, EINVAL},
+      {absent.c_str(), 0, EINVAL},
+      {nullptr, 0, EINVAL},
+      {too_long.c_str(), 100, ENAMETOOLONG},  // before the existence test
+      {longest_fitting.c_str(), 100, ENODEV},
+      {absent.c_str(), 100, ENODEV},
+      {absent.c_str(), -5, ENODEV},
+  };
+  const int fds_before = CountOpenFds();
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(k7_cli_initialise(c.path, c.timeout_ms), nullptr);
+    EXPECT_EQ(errno, c.expected_errno) << (c.path ? c.path : "(null)") << " " << c.timeout_ms;
+  }
+  EXPECT_EQ(CountOpenFds(), fds_before);
+}
+
+TEST(K7CliInitialiseTest, PathThatAcceptsNoConnectionFailsWithEioAndLeavesNothing) {
+  ScratchDir dir;
+  const std::string plain_file = dir.File("plain");
+  close(open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600));
+  const std::string not_listening = dir.File("bound.socket");
+  int bound = BoundSocket(not_listening, -1);
+
+  const int fds_before = CountOpenFds();
+  for (const std::string& path : {plain_file, not_listening}) {
+    errno = 0;
+    EXPECT_EQ(k7_cli_initialise(path.c_str(), 100), nullptr) << path;
+    EXPECT_EQ(errno, EIO) << path;
+  }
+  EXPECT_EQ(CountOpenFds(), fds_before);
+  close(bound);
+}
+
+TEST(K7CliOpenTest, ConnectToAFullListenQueueIsBoundedByTheTimeout) {
+  ScratchDir dir;
+  const std::string path = dir.File("hung.socket");
+  int listener = BoundSocket(path, 0);  // a service that never accepts
+  // Fill the queue: further connects would wait for the service forever.
+  int queued[4];
+  int filled = 0;
+  for (int& fd : queued) {
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) ++filled;
+  }
+  ASSERT_GT(filled, 0);
+  ASSERT_LT(filled, 4) << "the queue never filled";
+
+  k7_cli_handle* handle = ClosedHandle(path, 50);
+  const int fds_before = CountOpenFds();
+  errno = 0;
+  EXPECT_EQ(k7_cli_open(handle), 0);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(handle->fd, -1);
+  EXPECT_EQ(CountOpenFds(), fds_before);
+  k7_cli_shutdown(&handle);
+
+  errno = 0;
+  EXPECT_EQ(k7_cli_initialise(path.c_str(), 50), nullptr);
+  EXPECT_EQ(errno, EIO);
+
+  for (int fd : queued) close(fd);
+  close(listener);
+}
+
+TEST(K7CliHandleStateTest, OpenOnAnOpenHandleChangesNothing) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  k7_cli_handle* handle = ClosedHandle("/nonexistent", 100);
+  handle->fd = pair[0];
+  const int fds_before = CountOpenFds();
+  errno = 0;
+  EXPECT_EQ(k7_cli_open(handle), 0);
+  EXPECT_EQ(errno, EISCONN);
+  EXPECT_EQ(handle->fd, pair[0]);
+  EXPECT_EQ(CountOpenFds(), fds_before);
+  k7_cli_shutdown(&handle);
+  EXPECT_EQ(fcntl(pair[0], F_GETFD), -1) << "shutdown closes the handle's descriptor";
+  close(pair[1]);
+}
+
+TEST(K7CliHandleStateTest, ClosedHandleRefusesPromptAndCloseLeavesErrnoAlone) {
+  k7_cli_handle* handle = ClosedHandle("/nonexistent", 100);
+  errno = 0;
+  EXPECT_EQ(k7_cli_read_prompt(handle), 0);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(handle->fd, -1);
+
+  errno = ENOTTY;
+  EXPECT_EQ(k7_cli_close(handle), -1);
+  EXPECT_EQ(errno, ENOTTY);
+  k7_cli_shutdown(&handle);
+  EXPECT_EQ(handle, nullptr);
+}
+
+TEST(K7CliReleaseTest, ShutdownAndSafefreeAcceptNullAndNullTheirPointer) {
+  k7_cli_shutdown(nullptr);
+  k7_cli_handle* none = nullptr;
+  k7_cli_shutdown(&none);
+  EXPECT_EQ(none, nullptr);
+
+  safefree(nullptr);
+  void* memory = std::malloc(16);
+  safefree(&memory);
+  EXPECT_EQ(memory, nullptr);
+  safefree(&memory);
+  EXPECT_EQ(memory, nullptr);
+}
+
+TEST(K7CliArgumentTest, QueryAndSendRefuseNullArgumentsWithoutSending) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  k7_cli_handle* handle = ClosedHandle("/nonexistent", 100);
+  handle->fd = pair[0];
+  char* reply = nullptr;
+  struct Case {
+    int result;
+    const char* what;
+  } cases[] = {
+      {k7_cli_query(nullptr, "x", &reply, 0), "query without handle"},
+      {k7_cli_query(handle, nullptr, &reply, 0), "query without command"},
+      {k7_cli_query(handle, "x", nullptr, 0), "query without place"},
+      {k7_cli_send(nullptr, "x"), "send without handle"},
+      {k7_cli_send(handle, nullptr), "send without command"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, 0) << c.what;
+  errno = 0;
+  EXPECT_EQ(k7_cli_query(handle, "x", nullptr, 0), 0);
+  EXPECT_EQ(errno, EINVAL);
+  char byte;
+  EXPECT_EQ(recv(pair[1], &byte, 1, MSG_DONTWAIT), -1) << "nothing was sent";
+  EXPECT_EQ(handle->fd, pair[0]) << "the handle stays open";
+  k7_cli_shutdown(&handle);
+  close(pair[1]);
+}
+
+}  // namespace
