@@ -4,6 +4,7 @@
 #define VQTCLI_SIM_DEVICE_MODEL_H
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,68 @@ struct OutboxMessage {
   std::string body;       // the lines between the markers, joined with line feeds
 };
 
-// The interface is completed by the simulator's implementation.
-class DeviceModel;
+// How the service answers one line on behalf of the device.
+struct DeviceAnswer {
+  std::string text;    // the reply, written before the prompt
+  bool prompt = true;  // false: the line gets no answer at all (a message body's further lines)
+  bool reset = false;  // the device restarts once this answer is written
+};
+
+// The device's state and its command lines. Every CLI session (connection) keeps its own
+// half-given output change and half-described message, as a real CLI session would.
+class DeviceModel {
+ public:
+  explicit DeviceModel(DeviceConfig config = DeviceConfig());
+
+  // The card in a slot: its board type reply. An empty type empties the slot.
+  void SetCard(int slot, std::string type);
+  std::string Card(int slot) const;  // "" for an empty slot
+  // Any level text is answered as it stands, so that wrong levels can be simulated.
+  void SetInput(int slot, int input, std::string level);
+  std::string InputLevel(int slot, int input) const;  // "" for an unknown input
+  void SetOutput(const std::string& name, std::string state);
+  std::string OutputState(const std::string& name) const;  // "" for an unknown output
+  const std::vector<OutboxMessage>& Outbox() const;
+  void ClearOutbox();
+  int ResetCount() const;
+  int ResetDowntimeMs() const;
+  void SetResetDowntimeMs(int ms);
+  // Every submitted message is also appended to this file as one JSON object per line.
+  void SetOutboxPath(std::string path);
+  const DeviceConfig& config() const;
+
+  // Answers a device command line received on `connection`; nullopt when the line is none
+  // of the device's (and no message body is being collected on that connection).
+  std::optional<DeviceAnswer> Handle(int connection, const std::string& line);
+  // Forgets what the session of `connection` had half given.
+  void EndSession(int connection);
+
+ private:
+  struct Draft {
+    enum class Kind { kNone, kEmail, kSms };
+    Kind kind = Kind::kNone;
+    bool has_recipient = false;
+    bool has_body = false;
+    bool in_body = false;
+    OutboxMessage message;
+  };
+  struct Session {
+    std::string selected_output;
+    std::string change;  // "open", "close", "toggle" or ""
+    Draft draft;
+  };
+
+  std::optional<DeviceAnswer> HandleOutputLine(Session& session, const std::string& line);
+  std::optional<DeviceAnswer> HandleMessageLine(Session& session, const std::string& line);
+  std::optional<DeviceAnswer> HandleStatusLine(const std::string& line) const;
+  DeviceAnswer Submit(Draft& draft, Draft::Kind kind);
+
+  DeviceConfig config_;
+  std::vector<OutboxMessage> outbox_;
+  std::string outbox_path_;
+  int reset_count_ = 0;
+  std::map<int, Session> sessions_;
+};
 
 }  // namespace vqtsim
 

@@ -1,0 +1,232 @@
+#include "sim/device_model.h"
+
+#include <exception>
+#include <regex>
+
+#include "sim/assignments.h"
+#include "sim/board_names.h"
+#include "sim/outbox_json.h"
+
+namespace vqtsim {
+namespace {
+
+const char kOutputPrefix[] = "help.debug.output.";
+
+// The five lines that describe one message, per kind.
+struct MessageLines {
+  const char* kind;
+  std::string prefix;        // "help.debug.email."
+  std::string second_field;  // "subject=" or "modem="
+  std::string begin_marker;
+  std::string end_marker;
+};
+
+const MessageLines kEmailLines = {"email", "help.debug.email.", "subject=", "-----BEGIN mail-----",
+                                  "-----END mail-----"};
+const MessageLines kSmsLines = {"sms", "help.debug.sms.", "modem=", "-----BEGIN sms-----",
+                                "-----END sms-----"};
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+DeviceAnswer Reply(std::string text) { return DeviceAnswer{std::move(text), true, false}; }
+
+DeviceAnswer Refusal(const std::string& why) { return Reply("Error: " + why); }
+
+}  // namespace
+
+DeviceModel::DeviceModel(DeviceConfig config) : config_(std::move(config)) {}
+
+void DeviceModel::SetCard(int slot, std::string type) {
+  if (type.empty()) {
+    config_.cards.erase(slot);
+  } else {
+    config_.cards[slot] = std::move(type);
+  }
+}
+
+std::string DeviceModel::Card(int slot) const {
+  auto it = config_.cards.find(slot);
+  return it == config_.cards.end() ? std::string() : it->second;
+}
+
+void DeviceModel::SetInput(int slot, int input, std::string level) {
+  config_.inputs[{slot, input}] = std::move(level);
+}
+
+std::string DeviceModel::InputLevel(int slot, int input) const {
+  auto it = config_.inputs.find({slot, input});
+  return it == config_.inputs.end() ? std::string() : it->second;
+}
+
+void DeviceModel::SetOutput(const std::string& name, std::string state) {
+  config_.outputs[name] = std::move(state);
+}
+
+std::string DeviceModel::OutputState(const std::string& name) const {
+  auto it = config_.outputs.find(name);
+  return it == config_.outputs.end() ? std::string() : it->second;
+}
+
+const std::vector<OutboxMessage>& DeviceModel::Outbox() const { return outbox_; }
+
+void DeviceModel::ClearOutbox() { outbox_.clear(); }
+
+int DeviceModel::ResetCount() const { return reset_count_; }
+
+int DeviceModel::ResetDowntimeMs() const { return config_.reset_downtime_ms; }
+
+void DeviceModel::SetResetDowntimeMs(int ms) { config_.reset_downtime_ms = ms; }
+
+void DeviceModel::SetOutboxPath(std::string path) { outbox_path_ = std::move(path); }
+
+const DeviceConfig& DeviceModel::config() const { return config_; }
+
+void DeviceModel::EndSession(int connection) { sessions_.erase(connection); }
+
+std::optional<DeviceAnswer> DeviceModel::Handle(int connection, const std::string& line) {
+  Session& session = sessions_[connection];
+  if (session.draft.in_body) return HandleMessageLine(session, line);
+  if (StartsWith(line, kOutputPrefix)) return HandleOutputLine(session, line);
+  if (StartsWith(line, kEmailLines.prefix) || StartsWith(line, kSmsLines.prefix) ||
+      line == kEmailLines.end_marker || line == kSmsLines.end_marker) {
+    return HandleMessageLine(session, line);
+  }
+  if (line == "administration.reset.reset") {
+    ++reset_count_;
+    return DeviceAnswer{"", true, config_.reset_downtime_ms > 0};
+  }
+  return HandleStatusLine(line);
+}
+
+std::optional<DeviceAnswer> DeviceModel::HandleOutputLine(Session& session,
+                                                          const std::string& line) {
+  const std::string command = line.substr(sizeof(kOutputPrefix) - 1);
+  if (StartsWith(command, "output=")) {
+    std::string name = command.substr(7);
+    session.change.clear();
+    if (config_.outputs.count(name) == 0) {
+      session.selected_output.clear();
+      return Refusal("unknown output: " + name);
+    }
+    session.selected_output = std::move(name);
+    return Reply("");
+  }
+  if (StartsWith(command, "change=")) {
+    std::string change = command.substr(7);
+    if (change != "open" && change != "close" && change != "toggle") {
+      session.change.clear();
+      return Refusal("unknown change: " + change);
+    }
+    session.change = std::move(change);
+    return Reply("");
+  }
+  if (command == "submit") {
+    if (session.selected_output.empty()) return Refusal("no output selected");
+    if (session.change.empty()) return Refusal("no change given");
+    std::string& state = config_.outputs[session.selected_output];
+    if (session.change == "toggle") {
+      state = state == "open" ? "close" : "open";
+    } else {
+      state = session.change;
+    }
+    session.selected_output.clear();
+    session.change.clear();
+    return Reply("");
+  }
+  return std::nullopt;
+}
+
+std::optional<DeviceAnswer> DeviceModel::HandleMessageLine(Session& session,
+                                                           const std::string& line) {
+  Draft& draft = session.draft;
+  const MessageLines& lines = draft.kind == Draft::Kind::kSms ? kSmsLines : kEmailLines;
+  if (draft.in_body) {
+    if (line == lines.end_marker) {
+      draft.in_body = false;
+      draft.has_body = true;
+      return Reply("");
+    }
+    draft.message.body += '\n';
+    draft.message.body += line;
+    // A body's further lines are answered by nothing, so that a client which writes the
+    // whole body at once sees one prompt for it, as for any other line it wrote.
+    return DeviceAnswer{"", false, false};
+  }
+  if (line == kEmailLines.end_marker || line == kSmsLines.end_marker) {
+    return Refusal("no message text is being given");
+  }
+
+  const Draft::Kind kind =
+      StartsWith(line, kSmsLines.prefix) ? Draft::Kind::kSms : Draft::Kind::kEmail;
+  const MessageLines& own = kind == Draft::Kind::kSms ? kSmsLines : kEmailLines;
+  if (draft.kind != kind) {
+    draft = Draft();
+    draft.kind = kind;
+    draft.message.kind = own.kind;
+  }
+  const std::string command = line.substr(own.prefix.size());
+  if (StartsWith(command, "recipient=")) {
+    draft.message.recipient = command.substr(10);
+    draft.has_recipient = true;
+    return Reply("");
+  }
+  if (StartsWith(command, own.second_field)) {
+    std::string value = command.substr(own.second_field.size());
+    (kind == Draft::Kind::kSms ? draft.message.modem : draft.message.subject) = std::move(value);
+    return Reply("");
+  }
+  if (StartsWith(command, "text=")) {
+    std::string text = command.substr(5);
+    if (!StartsWith(text, own.begin_marker)) {
+      return Refusal("the text must begin with " + own.begin_marker);
+    }
+    draft.message.body = text.substr(own.begin_marker.size());
+    draft.has_body = false;
+    draft.in_body = true;
+    return Reply("");
+  }
+  if (command == "submit") return Submit(draft, kind);
+  return std::nullopt;
+}
+
+DeviceAnswer DeviceModel::Submit(Draft& draft, Draft::Kind kind) {
+  if (draft.kind != kind || !draft.has_recipient || !draft.has_body) {
+    return Refusal("nothing to submit: a recipient and a complete text are needed");
+  }
+  outbox_.push_back(draft.message);
+  draft = Draft();
+  if (!outbox_path_.empty()) {
+    try {
+      AppendOutboxMessage(outbox_path_, outbox_.back());
+    } catch (const std::exception& error) {
+      return Refusal(error.what());
+    }
+  }
+  return Reply("");
+}
+
+std::optional<DeviceAnswer> DeviceModel::HandleStatusLine(const std::string& line) const {
+  static const std::regex kBoardType(R"(status\.device_info\.slot\[(-?[0-9]+)\]\.board_type)");
+  static const std::regex kInput(R"(status\.(.*[^0-9])([0-9]+)\.input_([0-9]+))");
+  std::smatch match;
+  if (std::regex_match(line, match, kBoardType)) {
+    auto slot = ParseInt(match[1]);
+    std::string type = slot ? Card(*slot) : std::string();
+    if (type.empty()) return Refusal("slot " + match[1].str() + " holds no card");
+    return Reply(type);
+  }
+  if (std::regex_match(line, match, kInput)) {
+    auto slot = ParseInt(match[2]);
+    auto input = ParseInt(match[3]);
+    if (slot && input && BoardNameOf(Card(*slot)) == match[1].str()) {
+      std::string level = InputLevel(*slot, *input);
+      if (!level.empty()) return Reply(level);
+    }
+    return Refusal("no such status value: " + line);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vqtsim

@@ -1,0 +1,41 @@
+#include "sim/output_queue.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vqtsim {
+
+void OutputQueue::Push(std::string bytes, Clock::time_point not_before) {
+  if (bytes.empty()) return;
+  if (!pieces_.empty()) not_before = std::max(not_before, pieces_.back().not_before);
+  pieces_.push_back(Piece{std::move(bytes), 0, not_before});
+}
+
+bool OutputQueue::HasDue(Clock::time_point now) const {
+  return !pieces_.empty() && pieces_.front().not_before <= now;
+}
+
+std::optional<Clock::time_point> OutputQueue::NextDue() const {
+  if (pieces_.empty()) return std::nullopt;
+  return pieces_.front().not_before;
+}
+
+bool OutputQueue::WriteDue(int fd, Clock::time_point now) {
+  while (HasDue(now)) {
+    Piece& piece = pieces_.front();
+    // MSG_NOSIGNAL: a client that went away must not end the service by SIGPIPE.
+    ssize_t n = send(fd, piece.bytes.data() + piece.written, piece.bytes.size() - piece.written,
+                     MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    piece.written += static_cast<std::size_t>(n);
+    if (piece.written == piece.bytes.size()) pieces_.pop_front();
+  }
+  return true;
+}
+
+}  // namespace vqtsim

@@ -1,0 +1,37 @@
+// What a connection still has to write, each piece not before its time, so that delayed
+// answers and split prompts are scheduled by the poll loop instead of by sleeping.
+#ifndef VQTCLI_SIM_OUTPUT_QUEUE_H
+#define VQTCLI_SIM_OUTPUT_QUEUE_H
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace vqtsim {
+
+using Clock = std::chrono::steady_clock;
+
+class OutputQueue {
+ public:
+  // Pieces go out in the order pushed; a piece is never due before the one ahead of it.
+  void Push(std::string bytes, Clock::time_point not_before);
+  bool HasDue(Clock::time_point now) const;
+  // When the piece at the front becomes due; nullopt when nothing waits.
+  std::optional<Clock::time_point> NextDue() const;
+  // Writes, without blocking, whatever is due. Each piece goes out in one send() unless the
+  // socket buffer is full. False when the peer can no longer be written to.
+  bool WriteDue(int fd, Clock::time_point now);
+
+ private:
+  struct Piece {
+    std::string bytes;
+    std::size_t written = 0;
+    Clock::time_point not_before;
+  };
+  std::deque<Piece> pieces_;
+};
+
+}  // namespace vqtsim
+
+#endif  // VQTCLI_SIM_OUTPUT_QUEUE_H

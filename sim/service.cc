@@ -1,0 +1,255 @@
+#include "sim/service.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "sim/control_commands.h"
+#include "sim/listener.h"
+#include "sim/transcript.h"
+
+namespace vqtsim {
+namespace {
+
+// A line longer than this without a line feed is no CLI use; the connection is dropped
+// rather than letting one client grow the service without bound.
+constexpr std::size_t kMaxPendingInput = 1 << 20;
+// Reads per connection and round, so that one busy client cannot starve the others.
+constexpr int kReadsPerRound = 16;
+
+}  // namespace
+
+Service::Service(ServiceOptions options, ServiceObserver* observer)
+    : options_(std::move(options)), observer_(observer), device_(options_.device) {
+  if (!options_.transcript_path.empty()) {
+    transcript_ = std::make_unique<Transcript>(options_.transcript_path);
+  }
+  device_.SetOutboxPath(options_.outbox_path);
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd_ < 0)
+    throw std::runtime_error(std::string("cannot make an eventfd: ") + std::strerror(errno));
+  try {
+    listen_fd_ = ListenOn(options_.socket_path);
+  } catch (...) {
+    close(wake_fd_);
+    throw;
+  }
+}
+
+Service::~Service() {
+  for (auto& connection : connections_) Close(*connection);
+  if (listen_fd_ >= 0) close(listen_fd_);
+  // Also while down after a reset: the stale file is still ours.
+  unlink(options_.socket_path.c_str());
+  close(wake_fd_);
+}
+
+void Service::Stop() {
+  stop_.store(true);
+  Wake();
+}
+
+void Service::Wake() {
+  const std::uint64_t one = 1;
+  // Only fails when the counter is saturated, and then the loop is awake anyway.
+  [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof(one));
+}
+
+void Service::Post(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(tasks_mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  Wake();
+}
+
+void Service::RunPostedTasks() {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(tasks_mutex_);
+    tasks.swap(tasks_);
+  }
+  for (auto& task : tasks) task();
+}
+
+void Service::SetReply(const std::string& line, const std::string& reply) {
+  options_.replies[line] = reply;
+}
+
+void Service::SetFaults(const Faults& faults) { options_.faults = faults; }
+
+void Service::Run() {
+  std::vector<pollfd> fds;
+  while (!stop_.load()) {
+    RunPostedTasks();
+    Clock::time_point now = Clock::now();
+    if (listen_fd_ < 0 && now >= back_at_) ComeBack(now);
+
+    fds.clear();
+    fds.push_back(pollfd{wake_fd_, POLLIN, 0});
+    if (listen_fd_ >= 0) fds.push_back(pollfd{listen_fd_, POLLIN, 0});
+    const std::size_t first_connection = fds.size();
+    const std::size_t polled = connections_.size();
+    for (const auto& connection : connections_) {
+      short events = POLLIN;
+      if (connection->output.HasDue(now)) events |= POLLOUT;
+      fds.push_back(pollfd{connection->fd, events, 0});
+    }
+    if (poll(fds.data(), fds.size(), PollTimeoutMs(now)) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
+    }
+    if (fds[0].revents != 0) {
+      std::uint64_t count;
+      [[maybe_unused]] ssize_t got = read(wake_fd_, &count, sizeof(count));
+    }
+    if (listen_fd_ >= 0 && fds[1].revents != 0) AcceptAll();
+    for (std::size_t i = 0; i < polled; ++i) {
+      Connection& connection = *connections_[i];
+      if (connection.fd >= 0 && (fds[first_connection + i].revents & ~POLLOUT) != 0) {
+        ReadFrom(connection);
+      }
+    }
+    for (auto& connection : connections_) {
+      if (connection->fd >= 0) Flush(*connection);
+    }
+    connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                      [](const auto& connection) { return connection->fd < 0; }),
+                       connections_.end());
+    if (reset_pending_) GoDown();
+  }
+}
+
+int Service::PollTimeoutMs(Clock::time_point now) const {
+  std::optional<Clock::time_point> wake_at;
+  if (listen_fd_ < 0) wake_at = back_at_;
+  for (const auto& connection : connections_) {
+    auto due = connection->output.NextDue();
+    if (due && *due > now && (!wake_at || *due < *wake_at)) wake_at = due;
+    if (due && *due <= now) return 0;
+  }
+  if (!wake_at) return -1;
+  auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake_at - now).count();
+  return static_cast<int>(std::max<decltype(wait)>(wait, 0));
+}
+
+void Service::AcceptAll() {
+  while (true) {
+    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // EAGAIN, or out of descriptors: the rest wait in the backlog
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    connection->number = next_number_++;
+    if (observer_ != nullptr) observer_->OnConnect(connection->number);
+    if (transcript_) transcript_->OnConnect(connection->number);
+    QueueAnswer(*connection, options_.greeting, 0);
+    connections_.push_back(std::move(connection));
+  }
+}
+
+void Service::ReadFrom(Connection& connection) {
+  char buffer[4096];
+  for (int round = 0; round < kReadsPerRound && connection.fd >= 0; ++round) {
+    ssize_t n = recv(connection.fd, buffer, sizeof(buffer), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      Close(connection);
+      return;
+    }
+    connection.input.append(buffer, static_cast<std::size_t>(n));
+    while (connection.fd >= 0) {
+      auto line = connection.NextLine();
+      if (!line) break;
+      HandleLine(connection, *line);
+    }
+    if (connection.fd >= 0 && connection.input.size() > kMaxPendingInput) Close(connection);
+  }
+}
+
+void Service::HandleLine(Connection& connection, const std::string& line) {
+  ++connection.lines_received;
+  if (observer_ != nullptr) observer_->OnLine(connection.number, line);
+  if (transcript_) transcript_->OnLine(connection.number, line);
+  const Faults& faults = options_.faults;
+  if (faults.close_after_lines > 0 && connection.lines_received >= faults.close_after_lines) {
+    Flush(connection);  // the answers to the lines before it, written in the same round
+    Close(connection);
+    return;
+  }
+  DeviceAnswer answer = Answer(connection, line);
+  if (!answer.prompt) return;
+  QueueAnswer(connection, answer.text, faults.delay_ms);
+  if (answer.reset) reset_pending_ = true;
+}
+
+DeviceAnswer Service::Answer(Connection& connection, const std::string& line) {
+  auto fixed = options_.replies.find(line);
+  if (fixed != options_.replies.end()) return DeviceAnswer{fixed->second, true, false};
+  if (auto answer = device_.Handle(connection.number, line)) return *answer;
+  if (line.empty()) return DeviceAnswer{};
+  if (auto reply = HandleControlCommand(device_, line)) return DeviceAnswer{*reply, true, false};
+  return DeviceAnswer{"Error: unknown command: " + line, true, false};
+}
+
+void Service::QueueAnswer(Connection& connection, const std::string& text, int delay_ms) {
+  const Faults& faults = options_.faults;
+  if (faults.silent) return;
+  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay_ms);
+  const std::string& prompt = options_.prompt;
+  if (faults.no_prompt) {
+    connection.output.Push(text, due);
+  } else if (faults.split_prompt && prompt.size() >= 2) {
+    const std::size_t half = prompt.size() / 2;
+    connection.output.Push(text + prompt.substr(0, half), due);
+    connection.output.Push(prompt.substr(half) + faults.after_prompt,
+                           due + std::chrono::milliseconds(faults.split_pause_ms));
+  } else {
+    connection.output.Push(text + prompt + faults.after_prompt, due);
+  }
+}
+
+void Service::Flush(Connection& connection) {
+  if (!connection.output.WriteDue(connection.fd, Clock::now())) Close(connection);
+}
+
+void Service::Close(Connection& connection) {
+  if (connection.fd < 0) return;
+  close(connection.fd);
+  connection.fd = -1;
+  device_.EndSession(connection.number);
+  if (observer_ != nullptr) observer_->OnDisconnect(connection.number);
+  if (transcript_) transcript_->OnDisconnect(connection.number);
+}
+
+void Service::GoDown() {
+  reset_pending_ = false;
+  for (auto& connection : connections_) {
+    if (connection->fd >= 0) Flush(*connection);  // the reset line's prompt, where it fits
+    Close(*connection);
+  }
+  connections_.clear();
+  // The socket file stays, but nothing accepts on it, as while the device reboots.
+  close(listen_fd_);
+  listen_fd_ = -1;
+  back_at_ = Clock::now() + std::chrono::milliseconds(device_.ResetDowntimeMs());
+}
+
+void Service::ComeBack(Clock::time_point now) {
+  try {
+    listen_fd_ = ListenOn(options_.socket_path);
+  } catch (const std::runtime_error&) {
+    back_at_ = now + std::chrono::milliseconds(100);  // try again soon; the path is ours
+  }
+}
+
+}  // namespace vqtsim

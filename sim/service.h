@@ -1,0 +1,77 @@
+// The CLI service: one thread, one poll loop, any number of connections, each with its own
+// input and output buffers. Used by vqt-cli-sim and, in a background thread, by TestService.
+#ifndef VQTCLI_SIM_SERVICE_H
+#define VQTCLI_SIM_SERVICE_H
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/connection.h"
+#include "sim/device_model.h"
+#include "sim/service_observer.h"
+#include "sim/service_options.h"
+
+namespace vqtsim {
+
+class Transcript;
+
+class Service {
+ public:
+  // Listens on options.socket_path when it returns; throws std::runtime_error, with one
+  // sentence, when it cannot. `observer` (may be null) must outlive the service.
+  Service(ServiceOptions options, ServiceObserver* observer);
+  // Closes every connection and removes the socket file.
+  ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  // Serves until Stop().
+  void Run();
+  // Makes Run() return soon. Safe from any thread and from a signal handler.
+  void Stop();
+  // Runs `task` on the loop's thread, between two rounds of the loop.
+  void Post(std::function<void()> task);
+
+  // For the loop's thread (a posted task), or before Run().
+  DeviceModel& device() { return device_; }
+  void SetReply(const std::string& line, const std::string& reply);
+  void SetFaults(const Faults& faults);
+  const std::string& path() const { return options_.socket_path; }
+
+ private:
+  void Wake();
+  void RunPostedTasks();
+  int PollTimeoutMs(Clock::time_point now) const;
+  void AcceptAll();
+  void ReadFrom(Connection& connection);
+  void HandleLine(Connection& connection, const std::string& line);
+  DeviceAnswer Answer(Connection& connection, const std::string& line);
+  void QueueAnswer(Connection& connection, const std::string& text, int delay_ms);
+  void Flush(Connection& connection);
+  void Close(Connection& connection);
+  void GoDown();
+  void ComeBack(Clock::time_point now);
+
+  ServiceOptions options_;
+  ServiceObserver* observer_;
+  std::unique_ptr<Transcript> transcript_;
+  DeviceModel device_;
+  int listen_fd_ = -1;
+  int wake_fd_ = -1;
+  int next_number_ = 1;
+  std::vector<std::unique_ptr<Connection>> connections_;
+  bool reset_pending_ = false;
+  Clock::time_point back_at_;  // while down after a reset: when to listen again
+
+  std::atomic<bool> stop_{false};
+  std::mutex tasks_mutex_;
+  std::vector<std::function<void()>> tasks_;
+};
+
+}  // namespace vqtsim
+
+#endif  // VQTCLI_SIM_SERVICE_H

@@ -1,0 +1,20 @@
+// Who hears of what the service sees: the test harness's record, the program's transcript.
+#ifndef VQTCLI_SIM_SERVICE_OBSERVER_H
+#define VQTCLI_SIM_SERVICE_OBSERVER_H
+
+#include <string>
+
+namespace vqtsim {
+
+// Called on the service's thread. Connections are numbered from 1 in the order accepted.
+class ServiceObserver {
+ public:
+  virtual ~ServiceObserver() = default;
+  virtual void OnConnect(int connection) = 0;
+  virtual void OnLine(int connection, const std::string& line) = 0;
+  virtual void OnDisconnect(int connection) = 0;
+};
+
+}  // namespace vqtsim
+
+#endif  // VQTCLI_SIM_SERVICE_OBSERVER_H

@@ -1,0 +1,68 @@
+#include "sim/transcript.h"
+
+#include <chrono>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace vqtsim {
+namespace {
+
+std::string UtcNow() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[40];
+  std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &parts);
+  char result[48];
+  std::snprintf(result, sizeof(result), "%s.%03dZ", text, static_cast<int>(millis));
+  return result;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xf];
+  }
+  return hex;
+}
+
+}  // namespace
+
+Transcript::Transcript(const std::string& path) : out_(path, std::ios::trunc | std::ios::binary) {
+  if (!out_) throw std::runtime_error("cannot write the transcript file " + path);
+}
+
+void Transcript::OnConnect(int connection) { Write(connection, "connect", nullptr); }
+
+void Transcript::OnLine(int connection, const std::string& line) {
+  Write(connection, "line", &line);
+}
+
+void Transcript::OnDisconnect(int connection) { Write(connection, "disconnect", nullptr); }
+
+void Transcript::Write(int connection, const char* event, const std::string* line) {
+  nlohmann::json record = {{"time", UtcNow()}, {"connection", connection}, {"event", event}};
+  std::string text;
+  if (line != nullptr) {
+    record["line"] = *line;
+    try {
+      text = record.dump();
+    } catch (const nlohmann::json::type_error&) {
+      // Not UTF-8: keep a readable approximation and the exact bytes beside it.
+      record["hex"] = Hex(*line);
+      text = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  } else {
+    text = record.dump();
+  }
+  // Flushed at once, so that the transcript can be followed while the service runs.
+  out_ << text << '\n' << std::flush;
+}
+
+}  // namespace vqtsim

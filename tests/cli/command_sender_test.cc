@@ -1,0 +1,142 @@
+// VQTCliCommandSender against the stand-in service: construction, the exceptions and their
+// texts, reconnects, and the socket path override.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vqtcli/transport.h>
+
+#include "sim/test_service.h"
+#include "tests/support/open_fds.h"
+
+namespace {
+
+using vqtcli_test::CountOpenFds;
+using vqtsim::Faults;
+using vqtsim::ScopedSocketPath;
+using vqtsim::TestService;
+using Lines = std::vector<std::string>;
+
+static_assert(!std::is_copy_constructible_v<VQTCliCommandSender>, "one owner per handle");
+static_assert(!std::is_copy_assignable_v<VQTCliCommandSender>, "one owner per handle");
+static_assert(std::has_virtual_destructor_v<CliCommandSender>);
+
+class CommandSenderTest : public ::testing::Test {
+ protected:
+  TestService service_;
+  ScopedSocketPath env_{service_.path()};
+};
+
+TEST_F(CommandSenderTest, ConstructionConnectsAndQueriesReturnTheReplyUnchanged) {
+  service_.SetReply("status", " padded reply\n");
+  service_.SetReply("accepted", "");
+  service_.SetReply("no prompt here", "partial");
+  VQTCliCommandSender sender;
+  EXPECT_TRUE(sender.isConnectedSuccessfully());
+  EXPECT_EQ(sender.tryToQueryCliCommand("status"), " padded reply\n");
+  EXPECT_EQ(sender.tryToQueryCliCommand("accepted"), "");
+  sender.tryToSendCliCommand("status");
+  Faults no_prompt;
+  no_prompt.no_prompt = true;
+  service_.SetFaults(no_prompt);
+  EXPECT_EQ(sender.tryToQueryCliCommand("no prompt here"), "partial");
+  EXPECT_EQ(service_.Lines(1), (Lines{"", "status", "accepted", "status", "no prompt here"}));
+}
+
+TEST_F(CommandSenderTest, CommandWithANulGoesOutOnlyUpToIt) {
+  VQTCliCommandSender sender;
+  sender.tryToSendCliCommand(std::string("visible\0hidden", 14));
+  sender.tryToQueryCliCommand(std::string("q\0x", 3));
+  EXPECT_EQ(service_.Commands(), (Lines{"visible", "q"}));
+}
+
+class DroppingSenderTest : public CommandSenderTest {
+ protected:
+  // The service closes the sender's connection behind its last command; the sender's next
+  // command then fails on its write.
+  void DropConnectionBehindOneCommand(VQTCliCommandSender& sender) {
+    Faults closing;
+    closing.close_after_lines = 1;
+    service_.SetFaults(closing);
+    sender.tryToSendCliCommand("last words");
+    ASSERT_TRUE(service_.WaitForOpenConnections(0));
+    service_.SetFaults(Faults());
+  }
+};
+
+TEST_F(DroppingSenderTest, FailuresNameTheCommandUnchangedAndTheNextCommandReconnects) {
+  service_.SetReply("again", "back");
+  VQTCliCommandSender sender;
+  const std::string odd = "a [strange] command ";
+
+  DropConnectionBehindOneCommand(sender);
+  try {
+    sender.tryToQueryCliCommand(odd);
+    ADD_FAILURE() << "query did not throw";
+  } catch (const CommandFailureException& e) {
+    EXPECT_EQ(e.message, "Error queriing command [" + odd + "]");
+    EXPECT_EQ(e.command, "");
+  }
+  EXPECT_EQ(sender.tryToQueryCliCommand("again"), "back");
+
+  DropConnectionBehindOneCommand(sender);
+  try {
+    sender.tryToSendCliCommand(odd);
+    ADD_FAILURE() << "send did not throw";
+  } catch (const CommandFailureException& e) {
+    EXPECT_EQ(e.message, "Sending command [" + odd + "] to CLI failed");
+    EXPECT_EQ(e.command, "");
+  }
+  EXPECT_EQ(sender.tryToQueryCliCommand("again"), "back");
+  EXPECT_TRUE(sender.isConnectedSuccessfully()) << "the flag does not follow reconnects";
+  EXPECT_EQ(service_.ConnectionCount(), 3);
+}
+
+TEST_F(CommandSenderTest, SenderWithoutEstablishedConnectionRefusesCommands) {
+  VQTCliCommandSender sender;
+  sender.setConnectionError();
+  EXPECT_THROW(sender.tryToSendCliCommand("x"), NotInitialisedExcpetion);
+  EXPECT_THROW(sender.tryToQueryCliCommand("x"), NotInitialisedExcpetion);
+  EXPECT_EQ(service_.Commands(), Lines{});
+}
+
+TEST_F(CommandSenderTest, DestructionClosesTheConnection) {
+  const int fds_before = CountOpenFds();
+  {
+    CliCommandSender* sender = new VQTCliCommandSender();
+    EXPECT_EQ(service_.OpenConnectionCount(), 1);
+    delete sender;
+  }
+  // The service runs in this process: its end of the connection closes once it has seen ours.
+  EXPECT_TRUE(service_.WaitForOpenConnections(0));
+  EXPECT_EQ(CountOpenFds(), fds_before);
+}
+
+TEST(CommandSenderConstructionTest, UnreachableServiceThrowsAndLeavesNothingOpen) {
+  char dir_template[] = "/tmp/senderXXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  const std::string plain_file = dir + "/not-a-socket";
+  close(open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600));
+  const int fds_before = CountOpenFds();
+  for (const std::string& path : {dir + "/absent", plain_file}) {
+    ScopedSocketPath env(path);
+    EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException) << path;
+    EXPECT_EQ(CountOpenFds(), fds_before) << path;
+  }
+  unlink(plain_file.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(CommandSenderConstructionTest, EmptyOverrideMeansTheDevicePath) {
+  if (access("/devices/cli_no_auth/cli.socket", F_OK) == 0) GTEST_SKIP() << "on a device";
+  TestService service;
+  ScopedSocketPath env("");
+  EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException);
+  EXPECT_EQ(service.ConnectionCount(), 0);
+}
+
+}  // namespace

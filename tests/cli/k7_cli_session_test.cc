@@ -1,0 +1,205 @@
+// The socket client against the stand-in service over a real socket: prompt learning, replies,
+// the service's faults, reconnects, and the protections of the transport.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vqtcli/k7_cli.h>
+
+#include "cli/k7_cli_handle.h"
+#include "sim/test_service.h"
+#include "tests/support/open_fds.h"
+
+namespace {
+
+using vqtcli_test::CountOpenFds;
+using vqtsim::Faults;
+using vqtsim::ServiceOptions;
+using vqtsim::TestService;
+using Lines = std::vector<std::string>;
+
+constexpr int kTimeoutMs = 100;
+
+// Queries and returns the reply; "<failed>" when the query failed (errno kept).
+std::string Query(k7_cli_handle* handle, const std::string& command, int timeout_ms = kTimeoutMs) {
+  char* reply = nullptr;
+  if (!k7_cli_query(handle, command.c_str(), &reply, timeout_ms)) return "<failed>";
+  std::string text(reply);
+  std::free(reply);
+  return text;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void Connect(const Faults& faults = Faults()) {
+    service_.SetFaults(faults);
+    handle_ = k7_cli_initialise(service_.path().c_str(), kTimeoutMs);
+    ASSERT_NE(handle_, nullptr) << "errno " << errno;
+  }
+  void TearDown() override { k7_cli_shutdown(&handle_); }
+
+  TestService service_;
+  k7_cli_handle* handle_ = nullptr;
+};
+
+TEST_F(SessionTest, InitialiseLearnsThePromptWithOneEmptyLine) {
+  Connect();
+  EXPECT_STREQ(handle_->prompt, ServiceOptions().prompt.c_str());
+  EXPECT_EQ(handle_->timeout_ms, kTimeoutMs);
+  EXPECT_NE(fcntl(handle_->fd, F_GETFD) & FD_CLOEXEC, 0) << "children must not inherit it";
+  EXPECT_EQ(service_.ConnectionCount(), 1);
+  EXPECT_EQ(service_.Lines(1), Lines{""});
+}
+
+TEST_F(SessionTest, QueryReturnsTheTextBeforeThePromptUnchanged) {
+  service_.SetReply("show", "line one\nline two");
+  service_.SetReply("quiet", "");
+  service_.SetReply("twice", "before\ncli> after");
+  service_.SetReply("nul", std::string("ab\0cd", 5));
+  service_.SetReply("big", std::string(1 << 20, 'b'));
+  Connect();
+  EXPECT_EQ(Query(handle_, "show"), "line one\nline two");
+  EXPECT_EQ(Query(handle_, "quiet"), "");
+  EXPECT_EQ(Query(handle_, "twice"), "before") << "cut at the prompt's first occurrence";
+  EXPECT_EQ(Query(handle_, "nul"), "ab") << "a NUL ends the reply";
+  EXPECT_EQ(Query(handle_, "big"), std::string(1 << 20, 'b'));
+  EXPECT_EQ(Query(handle_, "show"), "line one\nline two") << "nothing fell out of step";
+  EXPECT_EQ(service_.Lines(1), (Lines{"", "show", "quiet", "twice", "nul", "big", "show"}));
+}
+
+TEST_F(SessionTest, SendWaitsForTheAnswerAndDropsIt) {
+  service_.SetReply("act", "done");
+  Connect();
+  EXPECT_EQ(k7_cli_send(handle_, "act"), 1);
+  EXPECT_EQ(k7_cli_send(handle_, ""), 1) << "an empty command is a lone line feed";
+  EXPECT_EQ(Query(handle_, "act"), "done");
+  EXPECT_EQ(service_.Lines(1), (Lines{"", "act", "", "act"}));
+}
+
+TEST_F(SessionTest, ServiceFaultsThatAreNotFailures) {
+  service_.SetReply("cmd", "answer");
+  Faults split;
+  split.split_prompt = true;
+  Connect(split);
+  EXPECT_EQ(Query(handle_, "cmd"), "answer") << "a prompt split over two writes is found";
+
+  Faults trailing;
+  trailing.after_prompt = "junk";
+  service_.SetFaults(trailing);
+  EXPECT_EQ(Query(handle_, "cmd"), "answer");
+  EXPECT_EQ(Query(handle_, "cmd"), "answer") << "bytes behind the prompt never reach a reply";
+
+  Faults no_prompt;
+  no_prompt.no_prompt = true;
+  service_.SetFaults(no_prompt);
+  EXPECT_EQ(Query(handle_, "cmd"), "answer") << "returned whole after a quiet period";
+  EXPECT_EQ(handle_->fd >= 0, true);
+}
+
+TEST_F(SessionTest, SilentServiceGivesTheEmptyPromptAndEmptyReplies) {
+  Faults silent;
+  silent.silent = true;
+  Connect(silent);
+  EXPECT_STREQ(handle_->prompt, "");
+  EXPECT_EQ(Query(handle_, "anything"), "");
+  EXPECT_EQ(service_.Lines(1), (Lines{"", "anything"}));
+}
+
+TEST_F(SessionTest, TimeoutZeroMeansTheHandlesDefaultForQueryButNoWaitForCommand) {
+  service_.SetReply("slow", "late");
+  Connect();
+  Faults delayed;
+  delayed.delay_ms = 40;
+  service_.SetFaults(delayed);
+  EXPECT_EQ(Query(handle_, "slow", 0), "late");
+
+  char* reply = nullptr;
+  delayed.delay_ms = 300;
+  service_.SetFaults(delayed);
+  ASSERT_EQ(k7_cli_command(handle_, "slow", &reply, 0), 1);
+  EXPECT_STREQ(reply, "") << "only what had already arrived";
+  std::free(reply);
+}
+
+TEST_F(SessionTest, CloseThenNextCommandConnectsAnewAndLearnsThePromptAgain) {
+  service_.SetReply("cmd", "answer");
+  Connect();
+  EXPECT_EQ(k7_cli_close(handle_), 0);
+  EXPECT_EQ(handle_->fd, -1);
+  errno = 0;
+  EXPECT_EQ(k7_cli_read_prompt(handle_), 0);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(Query(handle_, "cmd"), "answer");
+  EXPECT_EQ(service_.ConnectionCount(), 2);
+  EXPECT_EQ(service_.Lines(2), (Lines{"", "cmd"}));
+  k7_cli_close(handle_);
+  EXPECT_EQ(k7_cli_send(handle_, "cmd"), 1);
+  EXPECT_EQ(service_.ConnectionCount(), 3);
+}
+
+// The service closing a connection is an end of stream for the read in progress, not a
+// failure; the next command's write then fails, with EIO and without a broken-pipe signal
+// (SIGPIPE stays at its default action, which would end the test), and the command after it
+// connects anew.
+TEST_F(SessionTest, DroppedConnectionFailsTheNextCommandThenReconnects) {
+  struct sigaction previous {};
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &default_action, &previous);
+  service_.SetReply("cmd", "answer");
+  Faults closing;
+  closing.close_after_lines = 2;  // the prompt's empty line, then one command
+  Connect(closing);
+  EXPECT_EQ(Query(handle_, "cmd"), "") << "the service closed without answering";
+  ASSERT_TRUE(service_.WaitForOpenConnections(0));
+  errno = 0;
+  EXPECT_EQ(Query(handle_, "cmd"), "<failed>");
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(handle_->fd, -1);
+  service_.SetFaults(Faults());
+  EXPECT_EQ(Query(handle_, "cmd"), "answer");
+  EXPECT_EQ(service_.ConnectionCount(), 2);
+  EXPECT_EQ(service_.Lines(2), (Lines{"", "cmd"}));
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
+TEST_F(SessionTest, NegativeTimeoutFailsEveryReadAndLeavesNothingBehind) {
+  const int fds_before = CountOpenFds();
+  errno = 0;
+  EXPECT_EQ(k7_cli_initialise(service_.path().c_str(), -1), nullptr);
+  EXPECT_EQ(errno, EIO) << "even though the service is there";
+  // The service runs in this process: its end of the connection closes once it has seen ours.
+  EXPECT_TRUE(service_.WaitForOpenConnections(0));
+  EXPECT_EQ(CountOpenFds(), fds_before);
+  Connect();
+  EXPECT_EQ(Query(handle_, "cmd", -1), "<failed>");
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(handle_->fd, -1) << "a failed read closes the handle";
+}
+
+TEST_F(SessionTest, DescriptorsAbove1024Work) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max < 1100) GTEST_SKIP() << "hard descriptor limit too low";
+  rlimit raised = limit;
+  raised.rlim_cur = limit.rlim_max < 2048 ? limit.rlim_max : 2048;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+  std::vector<int> filler;
+  while (filler.empty() || filler.back() < 1030) filler.push_back(dup(0));
+  service_.SetReply("cmd", "answer");
+  Connect();
+  EXPECT_GE(handle_->fd, 1024);
+  EXPECT_EQ(Query(handle_, "cmd"), "answer");
+  k7_cli_shutdown(&handle_);
+  for (int fd : filler) close(fd);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The vqt-cli-sim program as a script meets it: ready line, signals, socket file handling,
+// transcript and replies files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/sim/raw_client.h"
+
+namespace {
+
+using vqtsim_test::RawClient;
+
+// Reads from `fd` until end of stream, or until a line feed when `one_line`.
+std::string ReadFrom(int fd, bool one_line) {
+  std::string text;
+  char c;
+  pollfd entry{fd, POLLIN, 0};
+  while (poll(&entry, 1, 10000) > 0 && read(fd, &c, 1) == 1) {
+    text += c;
+    if (one_line && c == '\n') break;
+  }
+  return text;
+}
+
+class SimProcess {
+ public:
+  explicit SimProcess(const std::vector<std::string>& arguments) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      std::vector<char*> argv{const_cast<char*>(VQT_CLI_SIM_PATH)};
+      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~SimProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    close(out_);
+    close(err_);
+  }
+
+  std::string ReadyLine() { return ReadFrom(out_, true); }
+  std::string Stderr() { return ReadFrom(err_, false); }
+  void Signal(int number) { kill(pid_, number); }
+  // The exit status, or -1 when it did not exit normally.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+};
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vqtsim-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    socket_ = folder_ + "/cli.socket";
+  }
+  void TearDown() override {
+    for (const char* name : {"/cli.socket", "/transcript.jsonl", "/replies.jsonl"}) {
+      unlink((folder_ + name).c_str());
+    }
+    rmdir(folder_.c_str());
+  }
+
+  std::string folder_;
+  std::string socket_;
+};
+
+TEST_F(Program, SigtermStopsItAndRemovesTheSocket) {
+  SimProcess sim({"--socket", socket_});
+  ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
+  {
+    RawClient client(socket_);
+    EXPECT_EQ(client.ReadUntil("\ncli> "), "Device CLI ready.\n\ncli> ");
+    sim.Signal(SIGTERM);
+    EXPECT_TRUE(client.WaitForClose());
+  }
+  EXPECT_EQ(sim.Wait(), 0);
+  EXPECT_NE(access(socket_.c_str(), F_OK), 0);
+}
+
+TEST_F(Program, RefusesASocketWhereAServiceListens) {
+  SimProcess first({"--socket", socket_});
+  ASSERT_EQ(first.ReadyLine(), "listening on " + socket_ + "\n");
+  SimProcess second({"--socket", socket_});
+  EXPECT_NE(second.Wait(), 0);
+  std::string message = second.Stderr();
+  EXPECT_NE(message.find("already accepting connections on " + socket_), std::string::npos)
+      << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+  EXPECT_EQ(vqtsim_test::TryConnect(socket_), 0);  // the first one is untouched
+  first.Signal(SIGINT);
+  EXPECT_EQ(first.Wait(), 0);
+}
+
+TEST_F(Program, ReplacesAStaleSocketFile) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket_.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  close(fd);  // the file stays, with nothing listening on it
+  ASSERT_EQ(vqtsim_test::TryConnect(socket_), ECONNREFUSED);
+
+  SimProcess sim({"--socket", socket_, "--greeting", "", "--prompt", "> "});
+  ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
+  RawClient client(socket_);
+  EXPECT_EQ(client.ReadUntil("> "), "> ");
+}
+
+TEST_F(Program, ModelOptionsRepliesFileAndTranscript) {
+  const std::string replies = folder_ + "/replies.jsonl";
+  const std::string transcript = folder_ + "/transcript.jsonl";
+  std::ofstream(replies) << R"({"line": "status.device_info.slot[7].board_type", "reply": "K7X"})"
+                         << "\n\n"
+                         << R"({"line": "raw", "reply": "a\u0000b"})"
+                         << "\n";
+  SimProcess sim({"--socket", socket_, "--greeting", "Hi\\n", "--prompt", "\\n# ", "--replies",
+                  replies, "--transcript", transcript, "--card", "1=K7SER", "--input", "1.2=high",
+                  "--output", "relay1=close"});
+  ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
+  {
+    RawClient client(socket_);
+    EXPECT_EQ(client.ReadUntil("\n# "), "Hi\n\n# ");
+    EXPECT_EQ(client.Exchange("status.sio1.input_2", "\n# "), "high");
+    EXPECT_EQ(client.Exchange("status.device_info.slot[7].board_type", "\n# "), "K7X");
+    EXPECT_EQ(client.Exchange("raw", "\n# "), std::string("a\0b", 3));
+    EXPECT_EQ(client.Exchange("sim.output relay1", "\n# "), "close");
+  }
+  sim.Signal(SIGTERM);
+  ASSERT_EQ(sim.Wait(), 0);
+
+  std::ifstream in(transcript);
+  std::vector<nlohmann::json> records;
+  for (std::string text; std::getline(in, text);) records.push_back(nlohmann::json::parse(text));
+  ASSERT_EQ(records.size(), 6u);
+  EXPECT_EQ(records.front()["event"], "connect");
+  EXPECT_EQ(records[1]["event"], "line");
+  EXPECT_EQ(records[1]["line"], "status.sio1.input_2");
+  EXPECT_EQ(records[3]["line"], "raw");
+  EXPECT_EQ(records.back()["event"], "disconnect");
+  for (const auto& record : records) {
+    EXPECT_EQ(record["connection"], 1);
+    EXPECT_TRUE(record["time"].is_string());
+  }
+}
+
+TEST_F(Program, RejectsAMalformedModelOption) {
+  SimProcess sim({"--socket", socket_, "--input", "1.2=up"});
+  EXPECT_NE(sim.Wait(), 0);
+  EXPECT_NE(sim.Stderr().find("--input takes SLOT.INPUT=high|low"), std::string::npos);
+  EXPECT_NE(access(socket_.c_str(), F_OK), 0);
+}
+
+}  // namespace
