@@ -23,3 +23,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Header-only packages of the build machine, made usable without its /usr/include.
+set(CMAKE_PROJECT_VqtCli_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/CrossHeaderOnlyPackages.cmake)
