@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -175,7 +177,11 @@ TEST_F(SessionTest, NegativeTimeoutFailsEveryReadAndLeavesNothingBehind) {
   errno = 0;
   EXPECT_EQ(k7_cli_initialise(service_.path().c_str(), -1), nullptr);
   EXPECT_EQ(errno, EIO) << "even though the service is there";
-  // The service runs in this process: its end of the connection closes once it has seen ours.
+  // The service runs in this process: it may accept the connection only after the client has
+  // given up, and its end closes once it has seen ours.
+  for (int waited_ms = 0; service_.ConnectionCount() < 1 && waited_ms < 5000; ++waited_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_TRUE(service_.WaitForOpenConnections(0));
   EXPECT_EQ(CountOpenFds(), fds_before);
   Connect();

@@ -1,0 +1,140 @@
+// E-mail and SMS: the message records and the senders that have the device send them.
+#ifndef VQTCLI_MESSAGING_H
+#define VQTCLI_MESSAGING_H
+
+#include <string>
+#include <vector>
+
+#include <vqtcli/export.h>
+#include <vqtcli/transport.h>
+
+// What both records hold: the body and the ";"-separated recipient list.
+class VQTCLI_EXPORT Message {
+ public:
+  Message();
+  Message(std::string text, std::string recipients);
+
+  std::string text;
+  std::string recipients;
+};
+
+class VQTCLI_EXPORT EmailMessage : public Message {
+ public:
+  EmailMessage();
+  // Note the order: recipients first, then the body, then the subject.
+  EmailMessage(std::string recipients, std::string text, std::string subject);
+
+  std::string subject;
+};
+
+class VQTCLI_EXPORT SMSMessage : public Message {
+ public:
+  SMSMessage();
+  // Note the order: recipients first, then the body, then the modem.
+  SMSMessage(std::string recipients, std::string text, std::string modem);
+
+  std::string modem;
+};
+
+// Holds an e-mail and sends it.
+class VQTCLI_EXPORT EmailMessageSender {
+ public:
+  EmailMessageSender();  // three empty texts
+  explicit EmailMessageSender(EmailMessage message);
+  // Replaces the stored message; checks and sends nothing.
+  void setMessage(EmailMessage message);
+
+  // Sends the stored message; success is the absence of an exception.
+  virtual void tryToSendEmailMessage() = 0;
+  virtual ~EmailMessageSender();
+
+ protected:
+  EmailMessage emailMessage;
+};
+
+// Adds the recipient list rule.
+class VQTCLI_EXPORT VQTEmailMessageSender : public EmailMessageSender {
+ public:
+  VQTEmailMessageSender();
+  explicit VQTEmailMessageSender(EmailMessage message);
+  // The stored recipient text split at ";", in order, untrimmed, never empty; owned by the
+  // caller. Throws InvalidRecipientException when there is no recipient.
+  std::vector<std::string> getRecipients();
+  // Accepts every message.
+  void checkEmailMessage();
+};
+
+// Sends one e-mail per recipient over the sender's own CLI connection, five lines each.
+class VQTCLI_EXPORT VQTCliEmailMessageSender : public VQTEmailMessageSender {
+ public:
+  // Open the sender's connection. Throw InitialisationFailureException.
+  VQTCliEmailMessageSender();  // three empty texts
+  explicit VQTCliEmailMessageSender(EmailMessage message);
+
+  // Sends one e-mail to each recipient in order. Before anything is sent it throws
+  // InvalidRecipientException (no recipient, or one holding CR, LF or NUL) and
+  // CommandFailureException (a subject holding CR, LF or NUL, or a body holding a NUL or an
+  // end-marker line; `command` is the line that would have gone out). A failed line throws
+  // the sender's exception at once: earlier e-mails stay submitted, nothing further is sent.
+  void tryToSendEmailMessage() override;
+  // Sends `message` as one e-mail, its recipient text as one value (not split). Throws as
+  // tryToSendEmailMessage, except that an empty recipient text is sent.
+  void sendSingleEmail(EmailMessage message);
+
+  ~VQTCliEmailMessageSender() override;
+
+ protected:
+  VQTCliCommandSender sender;
+};
+
+// Holds an SMS and sends it.
+class VQTCLI_EXPORT SMSMessageSender {
+ public:
+  SMSMessageSender();  // three empty texts
+  explicit SMSMessageSender(SMSMessage message);
+  // Replaces the stored message; checks and sends nothing.
+  void setSMSMessage(SMSMessage message);
+
+  // Sends the stored message; success is the absence of an exception.
+  virtual void tryToSendSMSMessage() = 0;
+  virtual ~SMSMessageSender();
+
+ protected:
+  SMSMessage smsMessage;
+};
+
+// Adds the recipient list rule.
+class VQTCLI_EXPORT VQTSMSMessageSender : public SMSMessageSender {
+ public:
+  VQTSMSMessageSender();
+  // The stored recipient text split at ";", in order, untrimmed, never empty; owned by the
+  // caller. Throws InvalidRecipientException when there is no recipient.
+  std::vector<std::string> getRecipients();
+  // Accepts every message.
+  void checkSMSMessage();
+};
+
+// Sends one SMS per recipient over the sender's own CLI connection, five lines each.
+class VQTCLI_EXPORT VQTCliSMSMessageSender : public VQTSMSMessageSender {
+ public:
+  // Open the sender's connection. Throw InitialisationFailureException.
+  VQTCliSMSMessageSender();  // three empty texts
+  explicit VQTCliSMSMessageSender(SMSMessage message);
+
+  // Sends one SMS to each recipient in order. Before anything is sent it throws
+  // InvalidRecipientException (no recipient, or one holding CR, LF or NUL) and
+  // CommandFailureException (a modem holding CR, LF or NUL, or a body holding a NUL or an
+  // end-marker line; `command` is the line that would have gone out). A failed line throws
+  // the sender's exception at once: earlier SMS stay submitted, nothing further is sent.
+  void tryToSendSMSMessage() override;
+  // Sends `message` as one SMS, its recipient text as one value (not split). Throws as
+  // tryToSendSMSMessage, except that an empty recipient text is sent.
+  void sendSingleSMS(SMSMessage message);
+
+  ~VQTCliSMSMessageSender() override;
+
+ protected:
+  VQTCliCommandSender sender;
+};
+
+#endif  // VQTCLI_MESSAGING_H

@@ -1,0 +1,28 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <vqtcli/inputs.h>
+
+#include "inputs/board_names.h"
+
+bool CardInfoProvider::get_board_type(int slot, std::string& type) {
+  // A connection of the lookup's own, closed on every path out, also when the query throws.
+  const std::unique_ptr<CliCommandSender> lookup(new VQTCliCommandSender());
+  std::string reply = lookup->tryToQueryCliCommand("status.device_info.slot[" +
+                                                   std::to_string(slot) + "].board_type");
+  type = std::move(reply);
+  return true;
+}
+
+bool CardInfoProvider::get_board_name(int slot, std::string& name) {
+  std::string type;
+  get_board_type(slot, type);
+  if (vqtcli::BoardNameForType(type, name)) {
+    return true;
+  }
+  // The library's one diagnostic line; std::endl flushes it.
+  std::cout << "Unknown board type: " << type << std::endl;
+  return false;
+}

@@ -1,0 +1,64 @@
+#include <string>
+#include <utility>
+
+#include <vqtcli/exceptions.h>
+#include <vqtcli/outputs.h>
+
+#include "outputs/change_line.h"
+#include "util/one_line_field.h"
+
+OutputSetter::OutputSetter() = default;
+
+OutputSetter::OutputSetter(std::string name) : outputName(std::move(name)) {}
+
+void OutputSetter::setOutputName(std::string name) { outputName = std::move(name); }
+
+OutputSetter::~OutputSetter() = default;
+
+VQTOutputSetter::VQTOutputSetter(std::string name) : OutputSetter(std::move(name)) {}
+
+void VQTOutputSetter::checkOutputName() {
+  if (outputName.empty() || !vqtcli::IsOneLineField(outputName)) {
+    throw InvalidNameException();
+  }
+}
+
+VQTCliOutputSetter::VQTCliOutputSetter() : VQTCliOutputSetter(std::string()) {}
+
+VQTCliOutputSetter::VQTCliOutputSetter(std::string name) : VQTOutputSetter(std::move(name)) {}
+
+void VQTCliOutputSetter::tryToSetOutputState(const OutputState& state) {
+  sendOutputNameCommand(state);
+  sendChangeCommand(state);
+  sendSubmitCommand();
+}
+
+void VQTCliOutputSetter::sendOutputNameCommand(const OutputState& /*state*/) {
+  // A line break in the name would run the rest of it as further CLI commands.
+  if (!vqtcli::IsOneLineField(outputName)) {
+    throw InvalidNameException();
+  }
+  const std::string line = "help.debug.output.output=" + outputName;
+  const std::string reply = sender.tryToQueryCliCommand(line);
+  if (!reply.empty()) {
+    throw CommandFailureException("Sending Outputname returned error(" + reply + ")", line);
+  }
+}
+
+void VQTCliOutputSetter::sendChangeCommand(const OutputState& state) {
+  sender.tryToSendCliCommand(getOutputChangeCliCommand(state));
+}
+
+void VQTCliOutputSetter::sendSubmitCommand() {
+  const std::string line = "help.debug.output.submit";
+  const std::string reply = sender.tryToQueryCliCommand(line);
+  if (!reply.empty()) {
+    throw CommandFailureException("Sending Submit returned error(" + reply + ")", line);
+  }
+}
+
+std::string VQTCliOutputSetter::getOutputChangeCliCommand(OutputState state) {
+  return vqtcli::OutputChangeLine(std::move(state));
+}
+
+VQTCliOutputSetter::~VQTCliOutputSetter() = default;

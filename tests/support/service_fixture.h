@@ -1,0 +1,65 @@
+// One stand-in CLI service per test suite, with VQT_CLI_SOCKET pointing the library at it:
+// starting a service is cheap, but every device object costs two 100 ms quiet periods, so
+// suites share the service and keep their objects few.
+#ifndef VQTCLI_TESTS_SUPPORT_SERVICE_FIXTURE_H
+#define VQTCLI_TESTS_SUPPORT_SERVICE_FIXTURE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim/test_service.h"
+
+namespace vqttest {
+
+class ServiceFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<vqtsim::TestService>();
+    socket_ = std::make_unique<vqtsim::ScopedSocketPath>(service_->path());
+  }
+  static void TearDownTestSuite() {
+    socket_.reset();
+    service_.reset();
+  }
+  // Every test starts with no connection open (earlier tests' closes seen) and no events.
+  void SetUp() override {
+    service().SetFaults(vqtsim::Faults());
+    ASSERT_TRUE(service().WaitForOpenConnections(0));
+    service().ClearEvents();
+  }
+
+  static vqtsim::TestService& service() { return *service_; }
+  // The connection most recently accepted (connections are numbered from 1).
+  static int NewestConnection() { return service_->ConnectionCount(); }
+
+  // The lines seen on `connection` since the events were last cleared.
+  static std::vector<std::string> LinesOn(int connection) {
+    std::vector<std::string> lines;
+    for (const vqtsim::Event& event : service_->Events()) {
+      if (event.kind == vqtsim::Event::Kind::kLine && event.connection == connection) {
+        lines.push_back(event.line);
+      }
+    }
+    return lines;
+  }
+
+  // Makes the service close every connection once it has read `lines` lines on it, counted
+  // from its connect, the last one unanswered; the next line written there then fails. A
+  // freshly built device object has sent one line: the empty line that learns the prompt.
+  static void CloseConnectionsAfter(int lines) {
+    vqtsim::Faults faults;
+    faults.close_after_lines = lines;
+    service_->SetFaults(faults);
+  }
+
+ private:
+  inline static std::unique_ptr<vqtsim::TestService> service_;
+  inline static std::unique_ptr<vqtsim::ScopedSocketPath> socket_;
+};
+
+}  // namespace vqttest
+
+#endif  // VQTCLI_TESTS_SUPPORT_SERVICE_FIXTURE_H
