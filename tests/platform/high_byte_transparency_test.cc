@@ -9,11 +9,14 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <vqtcli/k7_cli.h>
+#include <vqtcli/transport.h>
 
 #include "cli/k7_cli_handle.h"
+#include "sim/test_service.h"
 
 namespace {
 
@@ -95,5 +98,20 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{"Utf8Prompt", "\n\xE2\x86\x92 ", "status.sio1.input_2", "\xE2\x86\x92\n\xE2\x86"},
         Exchange{"PromptOfHighBytesOnly", "\xFF\xFE", "\xFF", "\xFE\xFF\xFF\xFD"}),
     [](const ::testing::TestParamInfo<Exchange>& param_info) { return param_info.param.name; });
+
+// The same through a command sender and the stand-in service, which reads the line as the
+// device's service would: the service sees the command's bytes and the sender returns the
+// reply's bytes, both unchanged.
+TEST(HighByteSenderTest, SenderQueriesAndSendsLinesOfHighBytesUnchanged) {
+  vqtsim::TestService service;
+  vqtsim::ScopedSocketPath env(service.path());
+  const std::string command = "help.debug.output.output=" + AllBytesFrom(0x80, false);
+  const std::string reply = AllBytesFrom(0x80, true) + "\n";
+  service.SetReply(command, reply);
+  VQTCliCommandSender sender;
+  EXPECT_EQ(sender.tryToQueryCliCommand(command), reply);
+  sender.tryToSendCliCommand("\xFF");
+  EXPECT_EQ(service.Commands(), (std::vector<std::string>{command, "\xFF"}));
+}
 
 }  // namespace
