@@ -40,7 +40,8 @@ class VQTCLI_EXPORT InputReader {
 
   // Throws InvalidNameException when the input name is not acceptable.
   virtual void checkInputName() = 0;
-  // Returns the input's level, "high" or "low".
+  // Returns the input's level, "high" or "low". Implementations throw InvalidNameException,
+  // InvalidInputStateException, and the transport's exceptions (see VQTCliInputReader).
   virtual std::string tryToReadInputState() = 0;
   virtual ~InputReader();
 
@@ -71,7 +72,8 @@ class VQTCLI_EXPORT VQTCliInputReader : public VQTInputReader {
   // that fails the check, does not split into two fields at ".", or whose slot does not fit an
   // int; then what the card lookup throws (InitialisationFailureException,
   // CommandFailureException, or CommandFailureException("Could not read board name from CLI",
-  // "") for an unknown card); the status query's CommandFailureException; and
+  // "") for an unknown card, after the lookup's one line "Unknown board type: <type>" on
+  // standard output); the status query's CommandFailureException; and
   // InvalidInputStateException carrying the reply when it is neither "high" nor "low".
   std::string tryToReadInputState() override;
 

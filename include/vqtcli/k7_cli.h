@@ -72,7 +72,8 @@ VQTCLI_EXPORT int k7_cli_command(k7_cli_handle* handle, const char* command, cha
 
 /*
  * k7_cli_command() with the reply required; a timeout_ms of 0 means the handle's default.
- * Returns 1, or 0 with EINVAL (handle, command or reply NULL; nothing is sent) or EIO.
+ * Returns 1, or 0 with EINVAL (handle, command or reply NULL; nothing is sent) or EIO (a
+ * negative timeout_ms always fails the read: EIO, and the handle is closed).
  */
 VQTCLI_EXPORT int k7_cli_query(k7_cli_handle* handle, const char* command, char** reply,
                                int timeout_ms);

@@ -30,7 +30,9 @@ class VQTCLI_EXPORT OutputSetter {
 
   // Throws InvalidNameException when the output name is unusable.
   virtual void checkOutputName() = 0;
-  // Brings the output into `state`; success is the absence of an exception.
+  // Brings the output into `state`; success is the absence of an exception. Implementations
+  // throw InvalidNameException, InvalidOutputStateException, CommandFailureException (a
+  // refusal by the device, or a broken exchange) and NotInitialisedExcpetion.
   virtual void tryToSetOutputState(const OutputState& state) = 0;
   virtual ~OutputSetter();
 
@@ -56,7 +58,8 @@ class VQTCLI_EXPORT VQTCliOutputSetter : public VQTOutputSetter {
   explicit VQTCliOutputSetter(std::string name);
 
   // Runs the three steps below in order; the first exception ends it. Does not call
-  // checkOutputName: the empty name is sent as it is.
+  // checkOutputName: the empty name is sent as it is. A bad state word is found in step 2,
+  // so the name line has been exchanged by then.
   void tryToSetOutputState(const OutputState& state) override;
 
   // Step 1: queries "help.debug.output.output=" + name (`state` is not looked at). Throws
@@ -84,7 +87,8 @@ class VQTCLI_EXPORT VQTCliOutputSetter : public VQTOutputSetter {
 // Restarts the device.
 class VQTCLI_EXPORT Rebooter {
  public:
-  // Asks the device to restart; success is the absence of an exception.
+  // Asks the device to restart; success is the absence of an exception. Implementations throw
+  // the transport's NotInitialisedExcpetion and CommandFailureException.
   virtual void tryToReboot() = 0;
   virtual ~Rebooter();
 };

@@ -43,12 +43,13 @@ class VQTCLI_EXPORT VQTCliCommandSender : public CliCommandSender {
   VQTCliCommandSender(const VQTCliCommandSender&) = delete;
   VQTCliCommandSender& operator=(const VQTCliCommandSender&) = delete;
 
-  // Opens the connection and stores the handle in cliHandle (null on failure).
-  // Throws InitialisationFailureException.
+  // Opens a connection and stores its handle in cliHandle (null on failure), releasing any
+  // handle the sender held before. Throws InitialisationFailureException. It does not set
+  // the connected flag; the constructor does.
   void tryToInitialiseCliConnection();
 
   // Sends the command (up to a NUL in it) as one line. Throws NotInitialisedExcpetion, or
-  // CommandFailureException("Sending command [<command>] to CLI failed", "").
+  // CommandFailureException("Sending command [<command>] to CLI failed", ""); std::bad_alloc.
   void tryToSendCliCommand(std::string command) override;
 
   // Queries the command and returns the reply. Throws NotInitialisedExcpetion, or

@@ -1,0 +1,425 @@
+// The vqtcli program end to end: the built binary against the stand-in service, checking what
+// it prints, what it reports and how it exits, and what the device saw.
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vqtcli/version.h>
+
+#include "sim/device_model.h"
+#include "sim/test_service.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using vqtcli_test::ProgramResult;
+
+// The documented exit statuses.
+constexpr int kSuccess = 0;
+constexpr int kUsage = 2;
+constexpr int kUnreachable = 3;
+constexpr int kRefused = 4;
+constexpr int kBadName = 5;
+constexpr int kNoRecipient = 6;
+constexpr int kBadInputReply = 7;
+constexpr int kUnknownCard = 8;
+
+vqtsim::ServiceOptions SampleDevice() {
+  vqtsim::ServiceOptions options;
+  options.device.cards = {{1, "K7SER"}, {2, "K7ETH"}, {3, "K7LTE"}, {4, "K7XYZ"}};
+  options.device.inputs = {{{1, 2}, "high"}, {{2, 1}, "low"}, {{3, 1}, "high"}};
+  options.device.outputs = {{"relay1", "open"}, {"relay2", "close"}};
+  return options;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string out = "vqtcli";
+  for (const auto& a : args) out += " '" + a + "'";
+  return out;
+}
+
+// A failure: nothing on standard output, one sentence on standard error.
+void ExpectOneSentence(const ProgramResult& r) {
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, StartsWith("vqtcli: "));
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.back(), '\n');
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  explicit ToolTest(vqtsim::ServiceOptions options = SampleDevice()) : service_(options) {}
+
+  ProgramResult Run(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"--socket", service_.path()});
+    return vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, args, input, {"-VQT_CLI_SOCKET"});
+  }
+
+  std::vector<vqtsim::OutboxMessage> Outbox() {
+    std::vector<vqtsim::OutboxMessage> outbox;
+    service_.WithDevice([&](vqtsim::DeviceModel& d) { outbox = d.Outbox(); });
+    return outbox;
+  }
+  std::string Output(const std::string& name) {
+    std::string state;
+    service_.WithDevice([&](vqtsim::DeviceModel& d) { state = d.OutputState(name); });
+    return state;
+  }
+  int Resets() {
+    int resets = 0;
+    service_.WithDevice([&](vqtsim::DeviceModel& d) { resets = d.ResetCount(); });
+    return resets;
+  }
+
+  vqtsim::TestService service_;
+};
+
+// --- What the subcommands print -------------------------------------------------------------
+
+struct PrintCase {
+  std::vector<std::string> args;
+  std::string out;
+};
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << Joined(c.args); }
+
+class PrintTest : public ToolTest, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(PrintTest, PrintsTheDevicesAnswer) {
+  const ProgramResult r = Run(GetParam().args);
+  EXPECT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out, GetParam().out);
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Subcommands, PrintTest,
+                         ::testing::Values(PrintCase{{"input", "1.2"}, "high\n"},
+                                           PrintCase{{"input", "2.1"}, "low\n"},
+                                           PrintCase{{"input", "3.1"}, "high\n"},
+                                           PrintCase{{"board", "1"}, "K7SER sio\n"},
+                                           PrintCase{{"board", "2"}, "K7ETH ethernet\n"},
+                                           PrintCase{{"board", "3"}, "K7LTE lte\n"},
+                                           PrintCase{{"query", "sim.card 2"}, "K7ETH\n"},
+                                           PrintCase{{"query", "sim.output relay2"}, "close\n"},
+                                           PrintCase{{"send", "sim.output relay2"}, ""},
+                                           PrintCase{{"output", "relay2", "close"}, ""}));
+
+struct JsonCase {
+  std::vector<std::string> args;
+  nlohmann::json value;
+};
+void PrintTo(const JsonCase& c, std::ostream* os) { *os << Joined(c.args); }
+
+class JsonTest : public ToolTest, public ::testing::WithParamInterface<JsonCase> {};
+
+TEST_P(JsonTest, PrintsOneJsonObject) {
+  const ProgramResult r = Run(GetParam().args);
+  ASSERT_EQ(r.status, kSuccess) << r.err;
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+  EXPECT_EQ(nlohmann::json::parse(r.out), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subcommands, JsonTest,
+    ::testing::Values(JsonCase{{"input", "1.2", "--json"}, {{"input", "1.2"}, {"state", "high"}}},
+                      JsonCase{{"--json", "input", "2.1"}, {{"input", "2.1"}, {"state", "low"}}},
+                      JsonCase{{"board", "3", "--json"},
+                               {{"slot", 3}, {"type", "K7LTE"}, {"name", "lte"}}},
+                      JsonCase{{"query", "sim.card 1", "--json"},
+                               {{"command", "sim.card 1"}, {"reply", "K7SER"}}}));
+
+// --- Each kind of failure -------------------------------------------------------------------
+
+struct FailureCase {
+  std::vector<std::string> args;
+  int status;
+  std::string says;  // a part of the sentence on standard error
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << Joined(c.args); }
+
+class FailureTest : public ToolTest, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  FailureTest() { service_.SetReply("status.sio1.input_3", "maybe"); }
+};
+
+TEST_P(FailureTest, ReportsOneSentenceAndItsStatus) {
+  const ProgramResult r = Run(GetParam().args);
+  EXPECT_EQ(r.status, GetParam().status) << r.err;
+  ExpectOneSentence(r);
+  EXPECT_THAT(r.err, HasSubstr(GetParam().says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FailureTest,
+    ::testing::Values(
+        FailureCase{{"output", "nope", "open"}, kRefused, "refused to select output \"nope\""},
+        FailureCase{{"input", "1"}, kBadName, "\"1\" is not an input name"},
+        FailureCase{{"input", "1x2"}, kBadName, "\"1x2\" is not an input name"},
+        FailureCase{{"output", "relay1", "Open"}, kBadName, "\"Open\" is not a state word"},
+        FailureCase{{"output", "", "open"}, kBadName, "\"\" is not an output name"},
+        FailureCase{{"email", "--to", "a", "--subject", "x\ny", "--text", "t"},
+                    kBadName,
+                    "subject holds a line break"},
+        FailureCase{{"sms", "--to", "a", "--text", "a\n-----END sms-----\nb"},
+                    kBadName,
+                    "body holds a NUL byte or a line reading -----END sms-----"},
+        FailureCase{{"email", "--text", "t"}, kNoRecipient, "has no recipient"},
+        FailureCase{{"sms", "--to", "", "--text", "t"}, kNoRecipient, "has no recipient"},
+        FailureCase{{"input", "1.3"}, kBadInputReply, "answered \"maybe\""},
+        FailureCase{{"input", "4.1"}, kUnknownCard, "slot 4 holds no card of a known board type"},
+        FailureCase{{"board", "4"}, kUnknownCard, "(the device reports \"K7XYZ\")"},
+        FailureCase{{"board", "9"}, kUnknownCard, "slot 9 holds no card"},
+        FailureCase{{}, kUsage, "subcommand is required"},
+        FailureCase{{"frobnicate"}, kUsage, "see vqtcli --help"},
+        FailureCase{{"board", "x"}, kUsage, "see vqtcli --help"},
+        FailureCase{{"input"}, kUsage, "INPUT"}, FailureCase{{"output", "relay1"}, kUsage, "STATE"},
+        FailureCase{{"reboot", "--wait", "-1"}, kUsage, "see vqtcli --help"},
+        FailureCase{{"input", "1.2", "--bogus"}, kUsage, "see vqtcli --help"}));
+
+TEST_F(FailureTest, RejectedWordsAndRecipientsSendNothing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"output", "relay1", "Open"}, {"email", "--text", "t"}, {"input", "1x2"}}) {
+    service_.ClearEvents();
+    EXPECT_NE(Run(args).status, kSuccess);
+    EXPECT_EQ(service_.Commands(), std::vector<std::string>{}) << args[0];
+  }
+  EXPECT_EQ(Output("relay1"), "open");
+  EXPECT_TRUE(Outbox().empty());
+}
+
+// The library's own line about an unknown card stays off the tool's standard output.
+TEST_F(FailureTest, UnknownCardLeavesStandardOutputClean) {
+  for (const char* args : {"4.1", "4.2"}) {
+    const ProgramResult r = Run({"input", args, "--json"});
+    EXPECT_EQ(r.status, kUnknownCard);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr("K7XYZ"));
+  }
+}
+
+// Every subcommand meets an absent service the same way.
+class UnreachableTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(UnreachableTest, SaysWhereAndWhy) {
+  std::vector<std::string> args{"--socket", "/nonexistent/vqtcli/cli.socket"};
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, args, "body\n");
+  EXPECT_EQ(r.status, kUnreachable);
+  ExpectOneSentence(r);
+  EXPECT_EQ(r.err,
+            "vqtcli: cannot reach the CLI service at /nonexistent/vqtcli/cli.socket: no such file "
+            "or directory\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subcommands, UnreachableTest,
+    ::testing::Values(std::vector<std::string>{"input", "1.2"},
+                      std::vector<std::string>{"output", "relay1", "open"},
+                      std::vector<std::string>{"board", "1"},
+                      std::vector<std::string>{"email", "--to", "a"},
+                      std::vector<std::string>{"sms", "--to", "a", "--text", "t"},
+                      std::vector<std::string>{"query", "x"}, std::vector<std::string>{"send", "x"},
+                      std::vector<std::string>{"reboot", "--wait", "1"}));
+
+TEST(UnreachableReasonTest, NamesWhatIsWrongWithThePath) {
+  struct Case {
+    std::string path;
+    std::string why;
+  };
+  for (const Case& c : {Case{"/", "it is not a socket"},
+                        Case{"/" + std::string(120, 'x'), "too long for a UNIX socket"}}) {
+    const ProgramResult r =
+        vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", c.path, "query", "x"});
+    EXPECT_EQ(r.status, kUnreachable);
+    ExpectOneSentence(r);
+    EXPECT_THAT(r.err, HasSubstr(c.why));
+  }
+}
+
+// --- What the device does -------------------------------------------------------------------
+
+TEST_F(ToolTest, OutputSwitchesTheNamedOutput) {
+  struct Step {
+    std::string word;
+    std::string then;
+  };
+  for (const Step& s : {Step{"toggle", "close"}, Step{"toggle", "open"}, Step{"close", "close"},
+                        Step{"open", "open"}}) {
+    const ProgramResult r = Run({"output", "relay1", s.word});
+    ASSERT_EQ(r.status, kSuccess) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(Output("relay1"), s.then) << s.word;
+  }
+  EXPECT_EQ(Output("relay2"), "close");
+}
+
+TEST_F(ToolTest, EmailGoesToEachRecipient) {
+  const ProgramResult r = Run({"email", "--to", "a@x;b@y", "--subject", "Hi", "--text", "Hello"});
+  ASSERT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  const auto outbox = Outbox();
+  ASSERT_EQ(outbox.size(), 2u);
+  EXPECT_EQ(outbox[0].kind, "email");
+  EXPECT_EQ(outbox[0].recipient, "a@x");
+  EXPECT_EQ(outbox[1].recipient, "b@y");
+  for (const auto& m : outbox) {
+    EXPECT_EQ(m.subject, "Hi");
+    EXPECT_EQ(m.body, "Hello");
+  }
+}
+
+TEST_F(ToolTest, BodyComesFromStandardInputWithoutText) {
+  ASSERT_EQ(Run({"email", "--to", "a"}, "line 1\nline 2\n").status, kSuccess);
+  ASSERT_EQ(Run({"sms", "--to", "p;q", "--modem", "2"}, "short\n").status, kSuccess);
+  const auto outbox = Outbox();
+  ASSERT_EQ(outbox.size(), 3u);
+  EXPECT_EQ(outbox[0].body, "line 1\nline 2");
+  EXPECT_EQ(outbox[0].subject, "");
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(outbox[i].kind, "sms");
+    EXPECT_EQ(outbox[i].modem, "2");
+    EXPECT_EQ(outbox[i].body, "short");
+  }
+  EXPECT_EQ(outbox[1].recipient, "p");
+  EXPECT_EQ(outbox[2].recipient, "q");
+}
+
+TEST_F(ToolTest, TextOptionWinsOverStandardInput) {
+  ASSERT_EQ(Run({"sms", "--to", "p", "--text", ""}, "ignored\n").status, kSuccess);
+  const auto outbox = Outbox();
+  ASSERT_EQ(outbox.size(), 1u);
+  EXPECT_EQ(outbox[0].body, "");
+}
+
+TEST_F(ToolTest, SendAndQueryPassTheLineUnchanged) {
+  ASSERT_EQ(Run({"send", "sim.output relay2=open"}).status, kSuccess);
+  EXPECT_EQ(Output("relay2"), "open");
+  service_.ClearEvents();
+  const ProgramResult r = Run({"query", "no.such  line"});
+  EXPECT_EQ(r.status, kSuccess);
+  EXPECT_EQ(service_.Commands(), std::vector<std::string>{"no.such  line"});
+}
+
+TEST_F(ToolTest, RebootResetsTheDevice) {
+  const ProgramResult r = Run({"reboot"});
+  EXPECT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(Resets(), 1);
+}
+
+TEST_F(ToolTest, EnvironmentVariableNamesTheSocket) {
+  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"input", "1.2"}, "",
+                                                  {"VQT_CLI_SOCKET=" + service_.path()});
+  EXPECT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out, "high\n");
+}
+
+TEST_F(ToolTest, SocketOptionWinsOverTheEnvironment) {
+  const ProgramResult r =
+      vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", service_.path(), "board", "1"}, "",
+                              {"VQT_CLI_SOCKET=/nonexistent/cli.socket"});
+  EXPECT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out, "K7SER sio\n");
+}
+
+TEST_F(ToolTest, JsonStaysValidForRepliesThatAreNotText) {
+  service_.SetReply("raw.bytes", std::string("a\xff\x01\"b\"\nc", 8));
+  const ProgramResult r = Run({"query", "raw.bytes", "--json"});
+  ASSERT_EQ(r.status, kSuccess) << r.err;
+  const auto value = nlohmann::json::parse(r.out);
+  EXPECT_EQ(value["reply"], "a\xef\xbf\xbd\x01\"b\"\nc");
+}
+
+vqtsim::ServiceOptions AwayAfterReset(int ms) {
+  vqtsim::ServiceOptions options = SampleDevice();
+  options.device.reset_downtime_ms = ms;
+  return options;
+}
+
+class RebootWaitTest : public ToolTest {
+ protected:
+  RebootWaitTest() : ToolTest(AwayAfterReset(400)) {}
+};
+
+TEST_F(RebootWaitTest, ReturnsOnceTheServiceAnswersAgain) {
+  const ProgramResult r = Run({"reboot", "--wait", "30"});
+  EXPECT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(Resets(), 1);
+  // The tool came back only once the service accepted connections again.
+  EXPECT_EQ(Run({"input", "1.2"}).out, "high\n");
+}
+
+class RebootGoneTest : public ToolTest {
+ protected:
+  RebootGoneTest() : ToolTest(AwayAfterReset(60000)) {}
+};
+
+TEST_F(RebootGoneTest, FailsWhenTheTimeIsUp) {
+  const ProgramResult r = Run({"reboot", "--wait", "0.5"});
+  EXPECT_EQ(r.status, kUnreachable);
+  ExpectOneSentence(r);
+  EXPECT_THAT(r.err, HasSubstr("did not answer again within 0.5 s of the reboot"));
+}
+
+// A service that closes the connection in the middle of a multi-line action.
+vqtsim::ServiceOptions ClosesAfterTwoLines() {
+  vqtsim::ServiceOptions options = SampleDevice();
+  options.faults.close_after_lines = 2;  // the prompt's empty line, then one line unanswered
+  return options;
+}
+
+class DroppedTest : public ToolTest, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  DroppedTest() : ToolTest(ClosesAfterTwoLines()) {}
+};
+
+TEST_P(DroppedTest, ReportsTheBrokenConnection) {
+  const ProgramResult r = Run(GetParam().args);
+  EXPECT_EQ(r.status, GetParam().status) << r.err;
+  ExpectOneSentence(r);
+  EXPECT_THAT(r.err, HasSubstr(GetParam().says));
+  EXPECT_TRUE(Outbox().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MultiLineActions, DroppedTest,
+    ::testing::Values(FailureCase{{"output", "relay1", "close"},
+                                  kUnreachable,
+                                  "stopped answering while switching output relay1"},
+                      FailureCase{{"email", "--to", "a", "--text", "t"},
+                                  kUnreachable,
+                                  "stopped answering while sending the e-mail"},
+                      FailureCase{{"sms", "--to", "a", "--text", "t"},
+                                  kUnreachable,
+                                  "stopped answering while sending the SMS"}));
+
+// --- Help and version -----------------------------------------------------------------------
+
+TEST(HelpTest, EverySubcommandHasHelp) {
+  for (const char* sub : {"input", "output", "board", "email", "sms", "query", "send", "reboot"}) {
+    const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
+    EXPECT_EQ(r.status, kSuccess) << sub;
+    EXPECT_THAT(r.out, HasSubstr("Usage")) << sub;
+    EXPECT_THAT(r.out, HasSubstr(sub));
+  }
+  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--help"});
+  EXPECT_EQ(r.status, kSuccess);
+  EXPECT_THAT(r.out, HasSubstr("Exit status:"));
+}
+
+TEST(HelpTest, VersionIsTheLibrarysVersion) {
+  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--version"});
+  EXPECT_EQ(r.status, kSuccess);
+  EXPECT_EQ(r.out, std::string("vqtcli ") + VQTCLI_VERSION_STRING + "\n");
+}
+
+}  // namespace
