@@ -26,3 +26,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Header-only packages of the build machine, made usable without its /usr/include.
 set(CMAKE_PROJECT_VqtCli_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/CrossHeaderOnlyPackages.cmake)
+
+# Large-file interfaces, as Debian builds 32-bit programs: without them readdir() and stat() fail
+# with EOVERFLOW where inode numbers or directory offsets need 64 bits (under qemu-arm on a
+# 64-bit kernel, every ext4 directory: a directory then reads as empty). The library's public
+# interface has no off_t or ino_t, so this does not change it.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
