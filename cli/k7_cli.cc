@@ -20,8 +20,17 @@ namespace {
 using vqtcli::ReplyBuffer;
 
 // Bytes looked at per receive. Larger than a chunk so that a long reply costs few calls; what
-// a read consumes is still decided chunk by chunk (see BytesConsumedThroughMatch).
-constexpr std::size_t kBlockSize = 64 * 1024;
+// a read consumes is still decided chunk by chunk (see BytesConsumedThroughMatch). A whole
+// number of chunks, so that a block taken whole ends where a chunk ends and the next block's
+// chunks line up with those of a chunked read.
+constexpr std::size_t kBlockSize = 655 * vqtcli::kChunkSize;
+// Once the text is long, blocks grow with it, up to this many bytes (also whole chunks).
+constexpr std::size_t kLargestBlock = 40 * kBlockSize;
+
+std::size_t BlockFor(std::size_t text_size) {
+  std::size_t block = text_size / 4 / vqtcli::kChunkSize * vqtcli::kChunkSize;
+  return block < kBlockSize ? kBlockSize : block > kLargestBlock ? kLargestBlock : block;
+}
 
 // Waits until fd is readable. 1: readable (or closed, or in error: the next receive says
 // which); 0: silent for timeout_ms; -1: the wait failed (errno set; EINTR is not retried).
@@ -61,6 +70,7 @@ int Drain(int fd, int timeout_ms) {
     if (n > 0) continue;
     if (n == 0) return 1;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
+    if (timeout_ms == 0) return 1;  // nothing waiting, and no time to wait for more
     int ready = WaitReadable(fd, timeout_ms);
     if (ready <= 0) return ready == 0 ? 1 : 0;
   }
@@ -82,11 +92,9 @@ void SetSendTimeout(int fd, int timeout_ms) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-}  // namespace
-
-extern "C" {
-
-int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout_ms) {
+// The read behind k7_cli_read_socket. `wait_first`: the caller has just written a command, so
+// the answer is not there yet and the read starts with the wait instead of a receive.
+int ReadSocket(int fd, char** reply, const char* terminator, int timeout_ms, bool wait_first) {
   if (timeout_ms < 0) {
     errno = EINVAL;
     return 0;
@@ -99,22 +107,34 @@ int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout
   // Once a NUL has arrived the text is complete: the rest is read until silence and dropped.
   bool complete = false;
   bool ended_on_terminator = false;
+  // The first receive takes one chunk outright: exactly what a chunked read consumes, so it
+  // needs no peek, and a short reply costs one receive. Later ones look at whole blocks.
+  bool first = true;
   while (!ended_on_terminator) {
-    if (!text.ReserveBlock(kBlockSize)) {
+    if (wait_first) {
+      wait_first = false;
+      int ready = WaitReadable(fd, timeout_ms);
+      if (ready < 0) return 0;
+      if (ready == 0) break;
+    }
+    const std::size_t want = first ? vqtcli::kChunkSize : BlockFor(text.size());
+    if (!text.ReserveBlock(want)) {
       errno = ENOMEM;
       return 0;
     }
     // Peek while a terminator may still come, so that nothing behind its chunk is consumed.
-    const bool peek = terminator != nullptr && !complete;
+    const bool peek = terminator != nullptr && !complete && !first;
     char* block = text.end();
-    ssize_t got = recv(fd, block, kBlockSize, MSG_DONTWAIT | (peek ? MSG_PEEK : 0));
+    ssize_t got = recv(fd, block, want, MSG_DONTWAIT | (peek ? MSG_PEEK : 0));
     if (got < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
+      if (timeout_ms == 0) break;  // nothing waiting, and no time to wait for more
       int ready = WaitReadable(fd, timeout_ms);
       if (ready < 0) return 0;
       if (ready == 0) break;
       continue;
     }
+    first = false;
     if (got == 0) break;
     if (complete) continue;
 
@@ -133,7 +153,7 @@ int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout
         text_len = at;
         ended_on_terminator = true;
       }
-      if (!ConsumePeeked(fd, block, consumed)) return 0;
+      if (peek && !ConsumePeeked(fd, block, consumed)) return 0;
     }
     text.Commit(text_len);
     if (nul != nullptr) complete = true;
@@ -147,6 +167,14 @@ int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout
     *reply = out;
   }
   return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout_ms) {
+  return ReadSocket(fd, reply, terminator, timeout_ms, false);
 }
 
 int k7_cli_read_prompt(k7_cli_handle* handle) {
@@ -235,7 +263,7 @@ int k7_cli_command(k7_cli_handle* handle, const char* command, char** reply, int
   const std::size_t len = std::strlen(command);
   if (len > 0 && !WriteOnce(handle->fd, command, len)) return FailWithEio(handle);
   if (!WriteOnce(handle->fd, "\n", 1)) return FailWithEio(handle);
-  if (!k7_cli_read_socket(handle->fd, reply, handle->prompt, timeout_ms)) {
+  if (!ReadSocket(handle->fd, reply, handle->prompt, timeout_ms, true)) {
     return FailWithEio(handle);
   }
   return 1;

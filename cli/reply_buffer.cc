@@ -1,10 +1,31 @@
 #include "cli/reply_buffer.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace vqtcli {
+
+namespace {
+
+// Lets the kernel back a mapped block with huge pages: a long text then costs a fault per
+// 2 MiB instead of one per 4 KiB. The whole mapping is advised, so that it stays one mapping
+// that the allocator can still remap. Only a block that glibc mapped on its own qualifies: its
+// user data starts two words into a page. Advice that the system does not take is ignored.
+void AllowHugePages(char* data) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(data);
+  if (at % page != 2 * sizeof(std::size_t)) return;
+  const std::uintptr_t start = at - at % page;
+  const std::uintptr_t end = (at + malloc_usable_size(data) + page - 1) / page * page;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 ReplyBuffer::~ReplyBuffer() { std::free(data_); }
 
@@ -14,10 +35,17 @@ bool ReplyBuffer::ReserveBlock(std::size_t block) {
   if (needed <= capacity_) return true;
   std::size_t grown = capacity_ + capacity_ / 2;
   std::size_t capacity = grown > needed ? grown : needed;
+  // A long text moves to a block that the allocator maps on its own: growing that block remaps
+  // its pages instead of copying them, and pages not yet written cost no memory. glibc maps
+  // every block from its largest dynamic mmap threshold up; below that, a threshold raised by
+  // an earlier long reply would make every step of the growth a copy.
+  const bool to_mapped = capacity > kMapFrom && capacity_ <= kMapFrom;
+  if (to_mapped && capacity < kAlwaysMapped) capacity = kAlwaysMapped;
   auto* data = static_cast<char*>(std::realloc(data_, capacity));
   if (data == nullptr) return false;
   data_ = data;
   capacity_ = capacity;
+  if (to_mapped) AllowHugePages(data_);
   return true;
 }
 
