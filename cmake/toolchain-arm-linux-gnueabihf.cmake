@@ -1,0 +1,35 @@
+# Cross-building for the device: 32-bit ARM Linux, hard-float (Debian's g++-arm-linux-gnueabihf).
+#   cmake -S . -B build/arm -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-linux-gnueabihf.cmake
+# Test programs (and GoogleTest's test discovery) run on the build machine under qemu-arm, which
+# finds the ARM C and C++ run-time libraries below the sysroot.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+
+set(VQTCLI_ARM_TRIPLE arm-linux-gnueabihf)
+set(VQTCLI_ARM_SYSROOT /usr/${VQTCLI_ARM_TRIPLE} CACHE PATH "The ARM run-time libraries' root")
+
+set(CMAKE_C_COMPILER ${VQTCLI_ARM_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${VQTCLI_ARM_TRIPLE}-g++)
+
+find_program(VQTCLI_QEMU_ARM qemu-arm)
+if(VQTCLI_QEMU_ARM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VQTCLI_QEMU_ARM} -L ${VQTCLI_ARM_SYSROOT})
+endif()
+
+# Libraries and headers of the target come from the cross toolchain's own directories; programs
+# used while building (cmake, ninja) come from the build machine.
+set(CMAKE_FIND_ROOT_PATH ${VQTCLI_ARM_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Header-only packages of the build machine, made usable without its /usr/include.
+set(CMAKE_PROJECT_VqtCli_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/CrossHeaderOnlyPackages.cmake)
+
+# Large-file interfaces, as Debian builds 32-bit programs: without them readdir() and stat() fail
+# with EOVERFLOW where inode numbers or directory offsets need 64 bits (under qemu-arm on a
+# 64-bit kernel, every ext4 directory: a directory then reads as empty). The library's public
+# interface has no off_t or ino_t, so this does not change it.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")

@@ -1,0 +1,130 @@
+// The longest waits a caller can ask for (an int of milliseconds) must not overflow where they
+// are converted: into the socket's send timeout (a timeval, whose time_t is 32 bits wide on
+// the device) and into the waits for a reply.
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <vqtcli/k7_cli.h>
+
+#include "cli/k7_cli_handle.h"
+
+namespace {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char tmpl[] = "/tmp/k7timeoutXXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~ScratchDir() { EXPECT_EQ(std::system(("rm -rf " + path_).c_str()), 0); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+int ListeningSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(listen(fd, 1), 0);
+  return fd;
+}
+
+struct Timeout {
+  const char* name;
+  int ms;
+  long seconds;
+  long microseconds;
+};
+
+// Named in test listings by its name alone.
+void PrintTo(const Timeout& timeout, std::ostream* out) { *out << timeout.name; }
+
+class SendTimeoutTest : public ::testing::TestWithParam<Timeout> {};
+
+// A service that ends its output at once: the prompt learning ends on end of stream rather
+// than on silence, so even the longest default wait lets the handle open.
+TEST_P(SendTimeoutTest, HandleDefaultBecomesTheSocketsSendTimeoutExactly) {
+  const Timeout& timeout = GetParam();
+  ScratchDir dir;
+  const std::string path = dir.File("cli.socket");
+  int listener = ListeningSocket(path);
+  std::thread service([listener] {
+    int connection = accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    shutdown(connection, SHUT_WR);
+    char sink[64];
+    while (read(connection, sink, sizeof sink) > 0) {
+    }
+    close(connection);
+  });
+
+  k7_cli_handle* handle = k7_cli_initialise(path.c_str(), timeout.ms);
+  EXPECT_NE(handle, nullptr) << "the wait must not be refused or cut short";
+  if (handle != nullptr) {
+    timeval tv{};
+    socklen_t len = sizeof tv;
+    ASSERT_EQ(getsockopt(handle->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &len), 0);
+    EXPECT_EQ(static_cast<long>(tv.tv_sec), timeout.seconds);
+    EXPECT_EQ(static_cast<long>(tv.tv_usec), timeout.microseconds);
+    k7_cli_shutdown(&handle);
+  }
+  service.join();
+  close(listener);
+}
+
+// Sub-second parts are whole multiples of 10 ms, which the kernel keeps exactly at the usual
+// tick rates (100, 250, 1000 Hz).
+INSTANTIATE_TEST_SUITE_P(
+    Waits, SendTimeoutTest,
+    ::testing::Values(Timeout{"OneAndAHalfSeconds", 1500, 1, 500000},
+                      Timeout{"NearlyTheLargestInt", 2147483500, 2147483, 500000},
+                      Timeout{"LargestIntInTensOfMs", INT_MAX - INT_MAX % 10, 2147483, 640000}),
+    [](const ::testing::TestParamInfo<Timeout>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// A query with the longest wait waits for a reply that comes late instead of giving up at once
+// (as a wait converted to zero or to a negative number would).
+TEST(LongestWaitTest, QueryWaitsForALateReply) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  auto* handle = static_cast<k7_cli_handle*>(std::calloc(1, sizeof(k7_cli_handle)));
+  handle->path = strdup("/nonexistent");
+  handle->fd = pair[0];
+  handle->prompt = strdup("\ncli> ");
+  handle->timeout_ms = 100;
+
+  std::thread service([&] {
+    char c = 0;
+    while (read(pair[1], &c, 1) == 1 && c != '\n') {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string answer = "late reply\ncli> ";
+    EXPECT_EQ(write(pair[1], answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+  });
+  char* reply = nullptr;
+  const int result = k7_cli_query(handle, "status.sio1.input_2", &reply, INT_MAX);
+  service.join();
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(std::string(reply), "late reply");
+  std::free(reply);
+  k7_cli_shutdown(&handle);
+  close(pair[1]);
+}
+
+}  // namespace
