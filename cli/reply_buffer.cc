@@ -30,7 +30,7 @@ void AllowHugePages(char* data) {
 ReplyBuffer::~ReplyBuffer() { std::free(data_); }
 
 bool ReplyBuffer::ReserveBlock(std::size_t block) {
-  if (size_ > SIZE_MAX - block - 1) return false;
+  if (block > SIZE_MAX - 1 - size_) return false;
   std::size_t needed = size_ + block + 1;
   if (needed <= capacity_) return true;
   std::size_t grown = capacity_ + capacity_ / 2;

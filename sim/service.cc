@@ -233,14 +233,16 @@ void Service::Close(Connection& connection) {
 
 void Service::GoDown() {
   reset_pending_ = false;
+  // Stop accepting first: a client that has seen its connection close must not get a new one
+  // during the downtime. The socket file stays, but nothing accepts on it, as while the device
+  // reboots.
+  close(listen_fd_);
+  listen_fd_ = -1;
   for (auto& connection : connections_) {
     if (connection->fd >= 0) Flush(*connection);  // the reset line's prompt, where it fits
     Close(*connection);
   }
   connections_.clear();
-  // The socket file stays, but nothing accepts on it, as while the device reboots.
-  close(listen_fd_);
-  listen_fd_ = -1;
   back_at_ = Clock::now() + std::chrono::milliseconds(device_.ResetDowntimeMs());
 }
 

@@ -34,4 +34,11 @@ TEST(ReplySizeArithmeticTest, ReservationThatWouldWrapTheSizeIsRefusedAndTheText
   EXPECT_EQ(Released(buffer), "kept");
 }
 
+TEST(ReplySizeArithmeticTest, EmptyBufferRefusesAReservationThatCannotHoldItsNul) {
+  ReplyBuffer buffer(ReplyBuffer::kKeepAll);
+  EXPECT_FALSE(buffer.ReserveBlock(SIZE_MAX));
+  EXPECT_EQ(buffer.size(), 0u);
+  EXPECT_EQ(Released(buffer), "");
+}
+
 }  // namespace
