@@ -32,4 +32,6 @@ set(CMAKE_PROJECT_VqtCli_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/CrossHeaderOnlyPackag
 # 64-bit kernel, every ext4 directory: a directory then reads as empty). The library's public
 # interface has no off_t or ino_t, so this does not change it.
 set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
-set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+# -Wno-psabi: GCC notes that the passing of some standard-library iterators changed in GCC 7.1;
+# everything here is built by one compiler, so the note is noise.
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -Wno-psabi")
