@@ -237,20 +237,39 @@ TEST(Signals, InterruptedWaitFailsTheCallWithoutRetryAndTheNextCallWorks) {
   EXPECT_EQ(silent.size(), 2u);
 }
 
+// Lowers the soft descriptor limit to the lowest free descriptor number, so that no new
+// descriptor can be made until Restore() (or the destructor) puts the old limit back.
+class NoDescriptorLeft {
+ public:
+  NoDescriptorLeft() {
+    EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &original_), 0);
+    int lowest = dup(0);
+    EXPECT_GE(lowest, 0);
+    close(lowest);
+    rlimit lowered = original_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowest);
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    lowered_ = true;
+  }
+  ~NoDescriptorLeft() { Restore(); }
+  void Restore() {
+    if (lowered_) {
+      EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &original_), 0);
+    }
+    lowered_ = false;
+  }
+
+ private:
+  rlimit original_{};
+  bool lowered_ = false;
+};
+
 TEST(Descriptors, WithNoDescriptorLeftConstructionFailsCleanlyAndWorksAgainAfterwards) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer runtime needs descriptors; checked unsanitized";
   LineService service;
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  // The lowest free descriptor number: with the limit there, no new descriptor can be made.
-  int lowest = dup(0);
-  ASSERT_GE(lowest, 0);
-  close(lowest);
-  rlimit lowered = limit;
-  lowered.rlim_cur = static_cast<rlim_t>(lowest);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  NoDescriptorLeft no_descriptor_left;
   errno = 0;
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   const int reason = errno;
@@ -260,7 +279,7 @@ TEST(Descriptors, WithNoDescriptorLeftConstructionFailsCleanlyAndWorksAgainAfter
   } catch (const InitialisationFailureException&) {
     threw = true;
   }
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  no_descriptor_left.Restore();
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(reason, EIO);
   EXPECT_TRUE(threw);
@@ -274,22 +293,15 @@ TEST(Descriptors, WithNoDescriptorLeftTheFactoryHandsOutNullAndWorksAgainAfterwa
   LineService service;
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  int lowest = dup(0);
-  ASSERT_GE(lowest, 0);
-  close(lowest);
-  rlimit lowered = limit;
-  lowered.rlim_cur = static_cast<rlim_t>(lowest);
   VQTCliFactory factory;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  NoDescriptorLeft no_descriptor_left;
   InputReader* input = factory.getInputControl();
   OutputSetter* output = factory.getOutputSetter();
   SMSMessageSender* sms = factory.getSMSMessageSender();
   EmailMessageSender* email = factory.getEmailMessageSender();
   CliCommander* commander = factory.getCliCommander();
   Rebooter* rebooter = factory.getRebooter();
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  no_descriptor_left.Restore();
   EXPECT_EQ(input, nullptr);
   EXPECT_EQ(output, nullptr);
   EXPECT_EQ(sms, nullptr);
@@ -308,16 +320,9 @@ TEST(Descriptors, LosingDescriptorsMidSessionFailsTheReconnectOnly) {
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
   k7_cli_close(handle);
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  int lowest = dup(0);
-  ASSERT_GE(lowest, 0);
-  close(lowest);
-  rlimit lowered = limit;
-  lowered.rlim_cur = static_cast<rlim_t>(lowest);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  NoDescriptorLeft no_descriptor_left;
   std::string refused = Query(handle, "reconnect");
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  no_descriptor_left.Restore();
   EXPECT_EQ(refused, "<failed:" + std::to_string(EIO) + ">");
   EXPECT_EQ(Query(handle, "reconnect"), "re:reconnect");
   k7_cli_shutdown(&handle);
