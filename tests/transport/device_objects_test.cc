@@ -25,18 +25,34 @@ vqttest::LineServiceOptions DeviceOptions() {
   return options;
 }
 
+// One object of every kind, each with its own connection, as a host gets them.
+struct OneOfEach {
+  OneOfEach() = default;
+  explicit OneOfEach(Factory& factory)
+      : input(factory.getInputControl()),
+        output(factory.getOutputSetter()),
+        email(factory.getEmailMessageSender()),
+        sms(factory.getSMSMessageSender()),
+        commander(factory.getCliCommander()),
+        rebooter(factory.getRebooter()) {}
+  bool AllBuilt() const { return input && output && email && sms && commander && rebooter; }
+
+  std::unique_ptr<InputReader> input;
+  std::unique_ptr<OutputSetter> output;
+  std::unique_ptr<EmailMessageSender> email;
+  std::unique_ptr<SMSMessageSender> sms;
+  std::unique_ptr<CliCommander> commander;
+  std::unique_ptr<Rebooter> rebooter;
+};
+
 TEST(DeviceObjects, EveryObjectDoesItsActionAndReleasesItsConnection) {
   LineService service(DeviceOptions());
   vqttest::SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   VQTCliFactory factory;
-  std::unique_ptr<InputReader> input(factory.getInputControl());
-  std::unique_ptr<OutputSetter> output(factory.getOutputSetter());
-  std::unique_ptr<EmailMessageSender> email(factory.getEmailMessageSender());
-  std::unique_ptr<SMSMessageSender> sms(factory.getSMSMessageSender());
-  std::unique_ptr<CliCommander> commander(factory.getCliCommander());
-  std::unique_ptr<Rebooter> rebooter(factory.getRebooter());
-  ASSERT_TRUE(input && output && email && sms && commander && rebooter);
+  OneOfEach objects(factory);
+  ASSERT_TRUE(objects.AllBuilt());
+  auto& [input, output, email, sms, commander, rebooter] = objects;
   EXPECT_EQ(OpenDescriptorCount(), baseline + 6) << "one connection per object";
   input->setInputName("1.2");
   EXPECT_EQ(input->tryToReadInputState(), "low");
@@ -48,12 +64,7 @@ TEST(DeviceObjects, EveryObjectDoesItsActionAndReleasesItsConnection) {
   sms->tryToSendSMSMessage();
   EXPECT_EQ(commander->tryToQueryCliCommand("show"), "shown");
   rebooter->tryToReboot();
-  input.reset();
-  output.reset();
-  email.reset();
-  sms.reset();
-  commander.reset();
-  rebooter.reset();
+  objects = OneOfEach();
   EXPECT_EQ(OpenDescriptorCount(), baseline);
   ASSERT_TRUE(service.WaitUntilAllClosed());
   EXPECT_EQ(
@@ -73,13 +84,9 @@ TEST(DeviceObjects, AgainstADeadServiceEveryActionFailsAndNothingStaysOpen) {
   vqttest::SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   VQTCliFactory factory;
-  std::unique_ptr<InputReader> input(factory.getInputControl());
-  std::unique_ptr<OutputSetter> output(factory.getOutputSetter());
-  std::unique_ptr<EmailMessageSender> email(factory.getEmailMessageSender());
-  std::unique_ptr<SMSMessageSender> sms(factory.getSMSMessageSender());
-  std::unique_ptr<CliCommander> commander(factory.getCliCommander());
-  std::unique_ptr<Rebooter> rebooter(factory.getRebooter());
-  ASSERT_TRUE(input && output && email && sms && commander && rebooter);
+  OneOfEach objects(factory);
+  ASSERT_TRUE(objects.AllBuilt());
+  auto& [input, output, email, sms, commander, rebooter] = objects;
   service.Kill();
   input->setInputName("1.2");
   // The board lookup opens a connection of its own, which finds nobody listening.
@@ -96,12 +103,7 @@ TEST(DeviceObjects, AgainstADeadServiceEveryActionFailsAndNothingStaysOpen) {
   // lookup failed first), so it stays open until the reader goes.
   EXPECT_EQ(OpenDescriptorCount(), baseline + 1);
   EXPECT_EQ(factory.getInputControl(), nullptr) << "no object without a connection";
-  input.reset();
-  output.reset();
-  email.reset();
-  sms.reset();
-  commander.reset();
-  rebooter.reset();
+  objects = OneOfEach();
   EXPECT_EQ(OpenDescriptorCount(), baseline);
 }
 
