@@ -4,6 +4,8 @@
 
 #include <vqtcli/transport.h>
 
+#include "cli/k7_cli_query.h"
+#include "cli/reply_copy.h"
 #include "cli/socket_path.h"
 
 namespace {
@@ -51,11 +53,12 @@ void VQTCliCommandSender::tryToSendCliCommand(std::string command) {
 std::string VQTCliCommandSender::tryToQueryCliCommand(std::string command) {
   if (!isConnectedSuccessfully()) throw NotInitialisedExcpetion();
   char* reply = nullptr;
-  if (!k7_cli_query(cliHandle, command.c_str(), &reply, kTimeoutMs)) {
+  std::size_t length = 0;
+  if (!vqtcli::QueryWithLength(cliHandle, command.c_str(), &reply, &length, kTimeoutMs)) {
     throw CommandFailureException("Error queriing command [" + command + "]", "");
   }
   std::unique_ptr<char, FreeDeleter> owned(reply);
-  return std::string(owned.get());
+  return vqtcli::CopyReply(owned.get(), length);
 }
 
 VQTCliCommandSender::~VQTCliCommandSender() { k7_cli_shutdown(&cliHandle); }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cli/k7_cli_handle.h"
+#include "cli/k7_cli_query.h"
 #include "cli/reply_buffer.h"
 #include "cli/reply_scan.h"
 
@@ -94,7 +95,9 @@ void SetSendTimeout(int fd, int timeout_ms) {
 
 // The read behind k7_cli_read_socket. `wait_first`: the caller has just written a command, so
 // the answer is not there yet and the read starts with the wait instead of a receive.
-int ReadSocket(int fd, char** reply, const char* terminator, int timeout_ms, bool wait_first) {
+// `length`, when not null, receives the reply's length.
+int ReadSocket(int fd, char** reply, const char* terminator, int timeout_ms, bool wait_first,
+               std::size_t* length) {
   if (timeout_ms < 0) {
     errno = EINVAL;
     return 0;
@@ -159,12 +162,32 @@ int ReadSocket(int fd, char** reply, const char* terminator, int timeout_ms, boo
     if (nul != nullptr) complete = true;
   }
   if (reply != nullptr) {
+    const std::size_t text_len = text.size();
     char* out = text.Release();
     if (out == nullptr) {
       errno = ENOMEM;
       return 0;
     }
     *reply = out;
+    if (length != nullptr) *length = text_len;
+  }
+  return 1;
+}
+
+// One command line and its reply; `length`, when not null, receives the reply's length.
+int Exchange(k7_cli_handle* handle, const char* command, char** reply, std::size_t* length,
+             int timeout_ms) {
+  if (handle->fd == -1 && !k7_cli_open(handle)) {
+    errno = EIO;
+    return 0;
+  }
+  // Leftovers, such as output behind an earlier reply that ended on silence.
+  if (!k7_cli_read_socket(handle->fd, nullptr, nullptr, 0)) return FailWithEio(handle);
+  const std::size_t len = std::strlen(command);
+  if (len > 0 && !WriteOnce(handle->fd, command, len)) return FailWithEio(handle);
+  if (!WriteOnce(handle->fd, "\n", 1)) return FailWithEio(handle);
+  if (!ReadSocket(handle->fd, reply, handle->prompt, timeout_ms, true, length)) {
+    return FailWithEio(handle);
   }
   return 1;
 }
@@ -174,7 +197,7 @@ int ReadSocket(int fd, char** reply, const char* terminator, int timeout_ms, boo
 extern "C" {
 
 int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout_ms) {
-  return ReadSocket(fd, reply, terminator, timeout_ms, false);
+  return ReadSocket(fd, reply, terminator, timeout_ms, false, nullptr);
 }
 
 int k7_cli_read_prompt(k7_cli_handle* handle) {
@@ -254,27 +277,11 @@ k7_cli_handle* k7_cli_initialise(const char* path, int timeout_ms) {
 }
 
 int k7_cli_command(k7_cli_handle* handle, const char* command, char** reply, int timeout_ms) {
-  if (handle->fd == -1 && !k7_cli_open(handle)) {
-    errno = EIO;
-    return 0;
-  }
-  // Leftovers, such as output behind an earlier reply that ended on silence.
-  if (!k7_cli_read_socket(handle->fd, nullptr, nullptr, 0)) return FailWithEio(handle);
-  const std::size_t len = std::strlen(command);
-  if (len > 0 && !WriteOnce(handle->fd, command, len)) return FailWithEio(handle);
-  if (!WriteOnce(handle->fd, "\n", 1)) return FailWithEio(handle);
-  if (!ReadSocket(handle->fd, reply, handle->prompt, timeout_ms, true)) {
-    return FailWithEio(handle);
-  }
-  return 1;
+  return Exchange(handle, command, reply, nullptr, timeout_ms);
 }
 
 int k7_cli_query(k7_cli_handle* handle, const char* command, char** reply, int timeout_ms) {
-  if (handle == nullptr || command == nullptr || reply == nullptr) {
-    errno = EINVAL;
-    return 0;
-  }
-  return k7_cli_command(handle, command, reply, timeout_ms == 0 ? handle->timeout_ms : timeout_ms);
+  return vqtcli::QueryWithLength(handle, command, reply, nullptr, timeout_ms);
 }
 
 int k7_cli_send(k7_cli_handle* handle, const char* command) {
@@ -310,3 +317,13 @@ void safefree(void** pointer) {
 }
 
 }  // extern "C"
+
+int vqtcli::QueryWithLength(k7_cli_handle* handle, const char* command, char** reply,
+                            std::size_t* length, int timeout_ms) {
+  if (handle == nullptr || command == nullptr || reply == nullptr) {
+    errno = EINVAL;
+    return 0;
+  }
+  return Exchange(handle, command, reply, length,
+                  timeout_ms == 0 ? handle->timeout_ms : timeout_ms);
+}

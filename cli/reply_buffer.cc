@@ -39,13 +39,23 @@ bool ReplyBuffer::ReserveBlock(std::size_t block) {
   // its pages instead of copying them, and pages not yet written cost no memory. glibc maps
   // every block from its largest dynamic mmap threshold up; below that, a threshold raised by
   // an earlier long reply would make every step of the growth a copy.
-  const bool to_mapped = capacity > kMapFrom && capacity_ <= kMapFrom;
-  if (to_mapped && capacity < kAlwaysMapped) capacity = kAlwaysMapped;
+  if (capacity > kMapFrom && capacity_ <= kMapFrom) {
+    if (capacity < kAlwaysMapped) capacity = kAlwaysMapped;
+    // A fresh block rather than realloc: the advice must come before the text is copied in,
+    // or the copy would fault the first pages in one 4 KiB page at a time.
+    auto* data = static_cast<char*>(std::malloc(capacity));
+    if (data == nullptr) return false;
+    AllowHugePages(data);
+    if (size_ > 0) std::memcpy(data, data_, size_);
+    std::free(data_);
+    data_ = data;
+    capacity_ = capacity;
+    return true;
+  }
   auto* data = static_cast<char*>(std::realloc(data_, capacity));
   if (data == nullptr) return false;
   data_ = data;
   capacity_ = capacity;
-  if (to_mapped) AllowHugePages(data_);
   return true;
 }
 
