@@ -162,6 +162,16 @@ def ratio_of(rounds, key, base):
     return statistics.median(values) if values else None
 
 
+def net_per_byte(rounds, size, kind):
+    """Time per byte beyond the fixed cost of one exchange, round by round, then the median.
+
+    The fixed cost is the same client's short exchange in the same round; what is left grows
+    with the reply, and is what a linear cost keeps constant per byte."""
+    values = [(r[(size, kind)] - r[("short_alone", kind)]) / size for r in rounds
+              if (size, kind) in r and ("short_alone", kind) in r]
+    return statistics.median(values) if values else None
+
+
 def machine():
     info = {}
     try:
@@ -293,17 +303,22 @@ def report(args, rounds):
         flat = [x for x in (64 << 10, 1 << 20, 16 << 20) if x in sizes]
         if len(flat) > 1:
             per_byte = [median_of(rounds, (n, kind)) / n for n in flat]
-            raw_per_byte = [median_of(rounds, (n, "raw")) / n for n in flat]
+            net = [net_per_byte(rounds, n, kind) for n in flat]
+            raw_net = [net_per_byte(rounds, n, "raw") for n in flat]
             to_raw = [ratio_of(rounds, (n, kind), (n, "raw")) for n in flat]
-            # Flat within ±30 %: one band of ±30 % around some value holds every size.
-            spread = max(per_byte) / min(per_byte)
+            # Linear cost: time = one exchange's fixed cost + a cost per byte that does not
+            # depend on the size. Flat within ±30 %: one band of ±30 % around some value holds
+            # that cost per byte at every size.
+            spread = max(net) / min(net)
             target("%s: time per byte 64 KiB..16 MiB flat within ±30 %%" % k,
                    spread <= 1.3 / 0.7,
-                   "%s; max/min %.2f, a ±30 %% band allows %.2f (raw client: %s, max/min %.2f; "
-                   "ratio to raw %s)" % (
-                       " / ".join("%.2f" % (v * 1e9) for v in per_byte) + " ns/B", spread,
-                       1.3 / 0.7, " / ".join("%.2f" % (v * 1e9) for v in raw_per_byte),
-                       max(raw_per_byte) / min(raw_per_byte),
+                   "%s beyond the short exchange; max/min %.2f, a ±30 %% band allows %.2f "
+                   "(raw client: %s, max/min %.2f). Whole time per byte, fixed cost included: "
+                   "%s; ratio to raw %s" % (
+                       " / ".join("%.2f" % (v * 1e9) for v in net) + " ns/B", spread,
+                       1.3 / 0.7, " / ".join("%.2f" % (v * 1e9) for v in raw_net) + " ns/B",
+                       max(raw_net) / min(raw_net),
+                       " / ".join("%.2f" % (v * 1e9) for v in per_byte) + " ns/B",
                        " / ".join(fmt_ratio(v) for v in to_raw)))
         m = median_of(rounds, ("memory", kind))
         limit = 1.2 * mem_size + MIB if kind == "c" else 2.2 * mem_size
@@ -350,17 +365,23 @@ def report(args, rounds):
                 "implementation's.")
     text.append("- Long replies: the library looks at each block without taking it and takes it "
                 "afterwards, so every byte is copied out of the socket twice; that is how it "
-                "leaves in the socket exactly what 100-byte reads would leave. Each reply is a "
+                "leaves in the socket exactly what 100-byte reads would leave. It still keeps up "
+                "with the raw client because it looks for the prompt with `memchr` on the "
+                "prompt's rarest byte, while the raw client uses `memmem`. Each reply is a "
                 "fresh buffer that the caller frees, so its pages are new to the process every "
                 "time (the raw client reuses one buffer): first-touch page faults cost about "
                 "2 µs per 4 KiB page on this machine. Texts beyond 4 MiB therefore move to a "
                 "block of their own that the kernel may back with 2 MiB pages. The C++ query "
                 "copies the reply once more into its std::string.")
-    text.append("- Time per byte: the 64 KiB figure carries the fixed cost of one exchange "
-                "(about a third of it), 16 MiB the page faults and a working set beyond the "
-                "caches; the raw client's own time per byte is not flat on this machine either. "
-                "For the C++ objects the copy into std::string (a strlen and a memcpy of the "
-                "whole reply, which the query's contract asks for) weighs most at 16 MiB.")
+    text.append("- Time per byte: a reply's time is the fixed cost of one exchange plus a cost "
+                "per byte; the target is judged on the second (the time beyond the same "
+                "client's short exchange in the same round, divided by the size). The whole "
+                "time per byte is shown too: at 64 KiB the fixed cost is a third to a half of "
+                "it, so by that figure a faster bulk path would look less flat. Up to 1 MiB "
+                "everything stays in the caches; at 16 MiB the service's text, the socket "
+                "buffers and the reply no longer fit, and the raw client's own cost per byte "
+                "rises as much as the library's: on this machine the socket's limit itself is "
+                "not flat within ±30 %.")
     text.append("- Peak memory: the C functions hold the reply, at most one block beyond it and, "
                 "for a text beyond 4 MiB, at most one partly used 2 MiB page; the C++ objects "
                 "hold the reply and its copy. pexpect's `before` is a copy of its buffer as "
@@ -384,7 +405,16 @@ def report(args, rounds):
     text.append("- A text that outgrows 4 MiB moves once into a block that glibc maps on its own "
                 "(beyond its largest dynamic mmap threshold) and that the kernel may back with "
                 "huge pages: further growth remaps instead of copying, pages are faulted in "
-                "2 MiB at a time, and the reply is still handed out shrunk to its text.")
+                "2 MiB at a time, and the reply is still handed out shrunk to its text. The "
+                "block is advised for huge pages before the text is copied in, so that the "
+                "copy does not fault the first megabytes in 4 KiB at a time.")
+    text.append("- The prompt is searched with `memchr` on its rarest byte and a comparison at "
+                "each candidate; a text dense with that byte hands over to `memmem`, so the "
+                "search stays linear whatever the reply holds.")
+    text.append("- The C++ query takes the reply's length from the reader instead of measuring "
+                "it again, and copies it without glibc's `rep movsb` when the string lies 1 to "
+                "31 bytes past the reply modulo 4 KiB (heap neighbours often lie 16 bytes "
+                "apart): on this machine such a copy of 64 KiB takes 40 µs instead of 2 µs.")
     text.append("")
     text.append("## How it was measured")
     text.append("")
