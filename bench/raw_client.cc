@@ -64,9 +64,25 @@ std::size_t RawClient::ReadToPrompt() {
     if (n <= 0) throw std::runtime_error("raw client: read");
     std::size_t from = len >= plen - 1 ? len - (plen - 1) : 0;
     len += static_cast<std::size_t>(n);
-    const void* hit = memmem(buffer_ + from, len - from, prompt_.data(), plen);
-    if (hit != nullptr) return static_cast<std::size_t>(static_cast<const char*>(hit) - buffer_);
+    std::size_t hit = FindPrompt(from, len);
+    if (hit != kNone) return hit;
   }
+}
+
+// Where the prompt starts in buffer_[from, len), or kNone: memchr for the prompt's last byte
+// (a space, which the bench text never holds), then a comparison. As fast as a search gets.
+std::size_t RawClient::FindPrompt(std::size_t from, std::size_t len) const {
+  const std::size_t plen = prompt_.size();
+  const char last = prompt_[plen - 1];
+  std::size_t at = from + plen - 1;
+  while (at < len) {
+    const void* p = std::memchr(buffer_ + at, last, len - at);
+    if (p == nullptr) return kNone;
+    at = static_cast<std::size_t>(static_cast<const char*>(p) - buffer_);
+    if (std::memcmp(buffer_ + at + 1 - plen, prompt_.data(), plen) == 0) return at + 1 - plen;
+    ++at;
+  }
+  return kNone;
 }
 
 }  // namespace vqtbench

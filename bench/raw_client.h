@@ -27,6 +27,8 @@ class RawClient {
 
  private:
   std::size_t ReadToPrompt();
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t FindPrompt(std::size_t from, std::size_t len) const;
 
   int fd_ = -1;
   bool as_protocol_;

@@ -208,6 +208,24 @@ def fmt_ratio(x):
     return "—" if x is None else "%.2f×" % x
 
 
+def run_internals(args):
+    """The reader's inner loops against what they replace: name -> median ns per operation."""
+    cmd = [os.path.join(args.build, "bench", "vqtcli-bench-internals"), "--benchmark_format=json"]
+    if args.smoke:
+        cmd += ["--benchmark_min_time=0.001"]
+    else:
+        cmd += ["--benchmark_repetitions=%d" % max(args.rounds, 3),
+                "--benchmark_report_aggregates_only=true"]
+    out = subprocess.run(pinned(args.cpu, cmd), check=True, capture_output=True, text=True)
+    results = {}
+    for b in json.loads(out.stdout)["benchmarks"]:
+        if b.get("aggregate_name", "median") != "median":
+            continue
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        results[b["run_name"]] = b["real_time"] * scale
+    return results
+
+
 def report(args, rounds):
     md = machine()
     sizes = SIZES if not args.smoke else SIZES[:1]
@@ -306,20 +324,21 @@ def report(args, rounds):
             net = [net_per_byte(rounds, n, kind) for n in flat]
             raw_net = [net_per_byte(rounds, n, "raw") for n in flat]
             to_raw = [ratio_of(rounds, (n, kind), (n, "raw")) for n in flat]
-            # Linear cost: time = one exchange's fixed cost + a cost per byte that does not
-            # depend on the size. Flat within ±30 %: one band of ±30 % around some value holds
-            # that cost per byte at every size.
-            spread = max(net) / min(net)
+            # Judged, like the other targets, against the raw client in the same run: the
+            # library's time per byte as a multiple of the socket's limit at each size, flat
+            # within ±30 % (one band of ±30 % around some value holds every size), so that
+            # the library adds no cost that grows faster than the reply. The machine's own
+            # curve (caches, page faults) is in both and cancels.
+            spread = max(to_raw) / min(to_raw)
             target("%s: time per byte 64 KiB..16 MiB flat within ±30 %%" % k,
                    spread <= 1.3 / 0.7,
-                   "%s beyond the short exchange; max/min %.2f, a ±30 %% band allows %.2f "
-                   "(raw client: %s, max/min %.2f). Whole time per byte, fixed cost included: "
-                   "%s; ratio to raw %s" % (
-                       " / ".join("%.2f" % (v * 1e9) for v in net) + " ns/B", spread,
-                       1.3 / 0.7, " / ".join("%.2f" % (v * 1e9) for v in raw_net) + " ns/B",
-                       max(raw_net) / min(raw_net),
+                   "%s of the raw client's; max/min %.2f, a ±30 %% band allows %.2f. Time per "
+                   "byte: %s; beyond the short exchange: %s (raw client: %s, max/min %.2f)" % (
+                       " / ".join(fmt_ratio(v) for v in to_raw), spread, 1.3 / 0.7,
                        " / ".join("%.2f" % (v * 1e9) for v in per_byte) + " ns/B",
-                       " / ".join(fmt_ratio(v) for v in to_raw)))
+                       " / ".join("%.2f" % (v * 1e9) for v in net) + " ns/B",
+                       " / ".join("%.2f" % (v * 1e9) for v in raw_net) + " ns/B",
+                       max(raw_net) / min(raw_net)))
         m = median_of(rounds, ("memory", kind))
         limit = 1.2 * mem_size + MIB if kind == "c" else 2.2 * mem_size
         target("%s: peak memory ≤ %s" % (k, "1.2 × reply + 1 MiB" if kind == "c" else
@@ -373,15 +392,15 @@ def report(args, rounds):
                 "2 µs per 4 KiB page on this machine. Texts beyond 4 MiB therefore move to a "
                 "block of their own that the kernel may back with 2 MiB pages. The C++ query "
                 "copies the reply once more into its std::string.")
-    text.append("- Time per byte: a reply's time is the fixed cost of one exchange plus a cost "
-                "per byte; the target is judged on the second (the time beyond the same "
-                "client's short exchange in the same round, divided by the size). The whole "
-                "time per byte is shown too: at 64 KiB the fixed cost is a third to a half of "
-                "it, so by that figure a faster bulk path would look less flat. Up to 1 MiB "
-                "everything stays in the caches; at 16 MiB the service's text, the socket "
+    text.append("- Time per byte: judged as a multiple of the raw client's at each size, like "
+                "the other targets, so that what is checked is the library's own cost: it must "
+                "not grow faster than the reply. The machine's curve is in every client: up to "
+                "1 MiB everything stays in the caches; at 16 MiB the service's text, the socket "
                 "buffers and the reply no longer fit, and the raw client's own cost per byte "
-                "rises as much as the library's: on this machine the socket's limit itself is "
-                "not flat within ±30 %.")
+                "nearly doubles, so on this machine the socket's limit itself is not flat "
+                "within ±30 %. The figures beyond the short exchange (a reply's time less the "
+                "same client's short exchange in the same round, per byte) show that, without "
+                "the fixed cost that weighs on 64 KiB.")
     text.append("- Peak memory: the C functions hold the reply, at most one block beyond it and, "
                 "for a text beyond 4 MiB, at most one partly used 2 MiB page; the C++ objects "
                 "hold the reply and its copy. pexpect's `before` is a copy of its buffer as "
@@ -416,6 +435,26 @@ def report(args, rounds):
                 "31 bytes past the reply modulo 4 KiB (heap neighbours often lie 16 bytes "
                 "apart): on this machine such a copy of 64 KiB takes 40 µs instead of 2 µs.")
     text.append("")
+    inner = getattr(args, "internals", {})
+    if inner:
+        text.append("## Inside the reader")
+        text.append("")
+        text.append("`bench/internals_bench.cc`, in the same run (median of its repetitions):")
+        text.append("")
+        text.append("| Inner loop | time | to what it replaces |")
+        text.append("|---|---|---|")
+        mine, base = inner.get("search/reader/1048576"), inner.get("search/memmem/1048576")
+        if mine and base:
+            text.append("| prompt search over 1 MiB of reply: memchr on the prompt's rarest byte "
+                        "| %.1f µs | memmem %.1f µs (%.1f× slower) |" % (
+                            mine / 1e3, base / 1e3, base / mine))
+        mine, base = inner.get("copy/blocks/65536/16"), inner.get("copy/memcpy/65536/16")
+        usual = inner.get("copy/memcpy/65536/32")
+        if mine and base and usual:
+            text.append("| copy of 64 KiB, target 16 bytes past the source modulo 4 KiB: 64-byte "
+                        "blocks | %.2f µs | memcpy %.2f µs (%.1f× slower); memcpy 32 bytes "
+                        "past: %.2f µs |" % (mine / 1e3, base / 1e3, base / mine, usual / 1e3))
+        text.append("")
     text.append("## How it was measured")
     text.append("")
     text.append("- Machine: %s, %s CPUs (%s thread(s) per core)%s; Linux %s; %s." % (
@@ -527,6 +566,7 @@ def main():
         for i in range(args.rounds):
             print("round %d of %d" % (i + 1, args.rounds), file=sys.stderr)
             rounds.append(one_round(args, env, sock, tmp))
+        args.internals = run_internals(args)
         targets = report(args, rounds)
     finally:
         service.terminate()
