@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/k7_cli_handle.h"
+#include "cli/k7_cli_query.h"
 
 namespace vqtfuzz {
 
@@ -80,3 +81,10 @@ void safefree(void** pointer) {
 }
 
 }  // extern "C"
+
+int vqtcli::QueryWithLength(k7_cli_handle* handle, const char* command, char** reply,
+                            std::size_t* length, int timeout_ms) {
+  if (!k7_cli_query(handle, command, reply, timeout_ms)) return 0;
+  if (length != nullptr) *length = std::strlen(*reply);
+  return 1;
+}
