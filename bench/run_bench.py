@@ -384,9 +384,8 @@ def report(args, rounds):
                 "implementation's.")
     text.append("- Long replies: the library looks at each block without taking it and takes it "
                 "afterwards, so every byte is copied out of the socket twice; that is how it "
-                "leaves in the socket exactly what 100-byte reads would leave. It still keeps up "
-                "with the raw client because it looks for the prompt with `memchr` on the "
-                "prompt's rarest byte, while the raw client uses `memmem`. Each reply is a "
+                "leaves in the socket exactly what 100-byte reads would leave. Both look for the "
+                "prompt with `memchr` on one of its bytes, a vectorised scan. Each reply is a "
                 "fresh buffer that the caller frees, so its pages are new to the process every "
                 "time (the raw client reuses one buffer): first-touch page faults cost about "
                 "2 µs per 4 KiB page on this machine. Texts beyond 4 MiB therefore move to a "
@@ -472,8 +471,9 @@ def report(args, rounds):
                 len(rounds))
     text.append("- Raw client (`bench/raw_client.cc`): one write of line and line feed, then large "
                 "blocking reads into a buffer kept between commands, searching only new bytes "
-                "for the known prompt. The library instead drains, writes the line and the line "
-                "feed separately, and hands out a fresh buffer per reply, as its protocol says.")
+                "(memchr for the known prompt's last byte, then a comparison). The library "
+                "instead drains, writes the line and the line feed separately, and hands out a "
+                "fresh buffer per reply, as its protocol says.")
     text.append("- socat (`bench/socat_peer.sh`): one `socat` process per command, output to a "
                 "file (greeting and prompts included, nothing parsed). pexpect "
                 "(`bench/pexpect_peer.py`): one connection, `sendline` and `expect_exact` on the "
