@@ -432,7 +432,7 @@ def report(args, rounds):
     text.append("- The C++ query takes the reply's length from the reader instead of measuring "
                 "it again, and copies it without glibc's `rep movsb` when the string lies 1 to "
                 "31 bytes past the reply modulo 4 KiB (heap neighbours often lie 16 bytes "
-                "apart): on this machine such a copy of 64 KiB takes 40 µs instead of 2 µs.")
+                "apart), where some x86-64 processors run it many times slower (table below).")
     text.append("")
     inner = getattr(args, "internals", {})
     if inner:
