@@ -76,6 +76,19 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The programs link the library of this build, which no installed package holds yet.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+if(CMAKE_CROSSCOMPILING)
+  # The target's run-time libraries are the cross toolchain's; the dependencies on them are
+  # named as on the target (cmake/deb/cross-shlibdeps.in).
+  list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+  find_program(VQTCLI_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/cross-shlibdeps.in ${PROJECT_BINARY_DIR}/deb/cross-shlibdeps
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+  # CPack's DEB generator runs the dpkg-shlibdeps that SHLIBDEPS_EXECUTABLE names.
+  file(WRITE ${PROJECT_BINARY_DIR}/deb/cpack-project-config.cmake
+    "set(SHLIBDEPS_EXECUTABLE ${PROJECT_BINARY_DIR}/deb/cross-shlibdeps CACHE FILEPATH \"\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/deb/cpack-project-config.cmake)
+endif()
 
 set(_vqtcli_same_version "${_vqtcli_lib_package} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
@@ -109,9 +122,11 @@ device and passes raw CLI commands from the shell, through the vqtcli
 library. vqt-cli-sim is a stand-in for the device's CLI service, so that
 host programs can be developed and tested off the device.")
 
-# What cmake/deb/prebuild.cmake needs: this build's nm and version, and where to write the
+# What cmake/deb/prebuild.cmake and postbuild.cmake need: this build's nm and version, and where to write the
 # symbols file.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb/prebuild.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb/postbuild.cmake)
+set(CPACK_VQTCLI_TOOLS_PACKAGE vqtcli-tools)
 set(CPACK_VQTCLI_NM ${CMAKE_NM})
 set(CPACK_VQTCLI_VERSION ${PROJECT_VERSION})
 set(CPACK_VQTCLI_LIB_PACKAGE ${_vqtcli_lib_package})
