@@ -33,8 +33,14 @@ set(VQTCLI_PACKAGE_MAINTAINER "vqtcli developers <vqtcli@example.org>"
 # Every package holds /usr/share/doc/<package>/copyright and changelog (cmake/deb/prebuild.cmake
 # compresses the changelog, and the manual pages, as Debian's tools do).
 set(_vqtcli_lib_package libvqtcli${PROJECT_VERSION_MAJOR})
-foreach(_pair lib:${_vqtcli_lib_package}:deb_runtime dev:libvqtcli-dev:deb_development
-              tools:vqtcli-tools:deb_programs)
+set(_vqtcli_packages lib:${_vqtcli_lib_package}:deb_runtime dev:libvqtcli-dev:deb_development)
+# The plain install's `runtime` and `development` are left out: the deb_ ones replace them.
+set(CPACK_COMPONENTS_ALL deb_runtime deb_development headers)
+if(VQTCLI_BUILD_PROGRAMS)
+  list(APPEND _vqtcli_packages tools:vqtcli-tools:deb_programs)
+  list(APPEND CPACK_COMPONENTS_ALL programs deb_programs)
+endif()
+foreach(_pair IN LISTS _vqtcli_packages)
   string(REPLACE ":" ";" _pair ${_pair})
   list(GET _pair 0 _group)
   list(GET _pair 1 _package)
@@ -55,8 +61,6 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
-# The plain install's `runtime` and `development` are left out: the deb_ ones replace them.
-set(CPACK_COMPONENTS_ALL deb_runtime deb_development headers programs deb_programs)
 set(CPACK_COMPONENT_DEB_RUNTIME_GROUP lib)
 set(CPACK_COMPONENT_DEB_DEVELOPMENT_GROUP dev)
 set(CPACK_COMPONENT_HEADERS_GROUP dev)
