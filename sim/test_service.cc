@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "sim/favoured_thread.h"
 #include "sim/service.h"
 
 namespace vqtsim {
@@ -94,7 +95,10 @@ TestService::TestService(ServiceOptions options) : impl_(std::make_unique<Impl>(
     rmdir(impl_->folder.c_str());
     throw;
   }
-  impl_->thread = std::thread([service = impl_->service.get()] { service->Run(); });
+  impl_->thread = std::thread([service = impl_->service.get()] {
+    FavourCallingThread();
+    service->Run();
+  });
 }
 
 TestService::~TestService() {

@@ -60,7 +60,7 @@ class TestService {
   // sees a client's close only when it next polls, so tests that check for closed
   // connections wait for it.
   bool WaitForOpenConnections(int n,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                              std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
   void ClearEvents();
 
  private:

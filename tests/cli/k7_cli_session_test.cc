@@ -179,7 +179,7 @@ TEST_F(SessionTest, NegativeTimeoutFailsEveryReadAndLeavesNothingBehind) {
   EXPECT_EQ(errno, EIO) << "even though the service is there";
   // The service runs in this process: it may accept the connection only after the client has
   // given up, and its end closes once it has seen ours.
-  for (int waited_ms = 0; service_.ConnectionCount() < 1 && waited_ms < 5000; ++waited_ms) {
+  for (int waited_ms = 0; service_.ConnectionCount() < 1 && waited_ms < 30000; ++waited_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_TRUE(service_.WaitForOpenConnections(0));

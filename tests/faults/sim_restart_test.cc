@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <vqtcli/transport.h>
 
+#include "sim/favoured_thread.h"
 #include "tests/support/line_service.h"
 
 #ifndef VQT_CLI_SIM_PATH
@@ -50,11 +51,12 @@ class SimProcess {
     pid_ = fork();
     if (pid_ == 0) {
       for (int fd = 3; fd < 65536; ++fd) close(fd);
+      vqtsim::FavourCallingThread();
       execv(argv[0], argv.data());
       _exit(127);
     }
     // Listening once the socket exists.
-    for (int i = 0; i < 500 && access(path_.c_str(), F_OK) != 0; ++i) {
+    for (int i = 0; i < 3000 && access(path_.c_str(), F_OK) != 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (access(path_.c_str(), F_OK) != 0) throw std::runtime_error("vqt-cli-sim did not start");

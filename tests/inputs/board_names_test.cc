@@ -10,7 +10,8 @@ namespace {
 
 struct BoardCase {
   std::string type;
-  const char* name;  // null: unknown  // Names the case by its input text in the test list.
+  const char* name;  // null: unknown
+  // Names the case by its input text in the test list.
   friend void PrintTo(const BoardCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.type);
   }

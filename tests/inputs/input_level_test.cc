@@ -10,7 +10,8 @@ namespace {
 
 struct LevelCase {
   std::string reply;
-  bool level;  // Names the case by its input text in the test list.
+  bool level;
+  // Names the case by its input text in the test list.
   friend void PrintTo(const LevelCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.reply);
   }

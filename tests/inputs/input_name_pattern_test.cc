@@ -10,7 +10,8 @@ namespace {
 
 struct NameCase {
   std::string name;
-  bool matches;  // Names the case by its input text in the test list.
+  bool matches;
+  // Names the case by its input text in the test list.
   friend void PrintTo(const NameCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.name);
   }

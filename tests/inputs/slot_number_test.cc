@@ -12,7 +12,8 @@ namespace {
 struct SlotCase {
   std::string text;
   bool parses;
-  int value;  // when it parses  // Names the case by its input text in the test list.
+  int value;  // when it parses
+  // Names the case by its input text in the test list.
   friend void PrintTo(const SlotCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.text);
   }

@@ -14,7 +14,8 @@ const char kSmsEnd[] = "-----END sms-----";
 struct BodyCase {
   std::string body;
   const char* end_marker;
-  bool safe;  // Names the case by its input text in the test list.
+  bool safe;
+  // Names the case by its input text in the test list.
   friend void PrintTo(const BodyCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.body);
   }

@@ -27,8 +27,8 @@ class SmsRecipients : public VQTSMSMessageSender {
 
 struct RecipientCase {
   std::string recipients;
-  std::vector<std::string> list;  // empty: InvalidRecipientException  // Names the case by its
-                                  // input text in the test list.
+  std::vector<std::string> list;  // empty: InvalidRecipientException
+  // Names the case by its input text in the test list.
   friend void PrintTo(const RecipientCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.recipients);
   }

@@ -12,8 +12,8 @@ namespace {
 
 struct WordCase {
   std::string word;
-  const char* change_line;  // null: InvalidOutputStateException  // Names the case by its input
-                            // text in the test list.
+  const char* change_line;  // null: InvalidOutputStateException
+  // Names the case by its input text in the test list.
   friend void PrintTo(const WordCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.word);
   }

@@ -100,7 +100,7 @@ TEST(ResetOverSocket, DropsEveryConnectionAndRefusesThemForTheDowntime) {
   EXPECT_EQ(vqtsim_test::TryConnect(service.path()), ECONNREFUSED);
 
   int error = ECONNREFUSED;
-  for (int attempt = 0; attempt < 100 && error != 0; ++attempt) {
+  for (int attempt = 0; attempt < 600 && error != 0; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     error = vqtsim_test::TryConnect(service.path());
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/favoured_thread.h"
 #include "tests/sim/raw_client.h"
 
 namespace {
@@ -43,6 +44,7 @@ class SimProcess {
     if (pid_ == 0) {
       dup2(out[1], 1);
       dup2(err[1], 2);
+      vqtsim::FavourCallingThread();
       std::vector<char*> argv{const_cast<char*>(VQT_CLI_SIM_PATH)};
       for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);

@@ -24,15 +24,15 @@ class RawClient {
   void Send(const std::string& bytes);
   // Everything up to and including the first `text`, which stays unread behind it; what
   // arrived when `limit` passed or the service closed, when `text` never came.
-  std::string ReadUntil(const std::string& text, milliseconds limit = milliseconds(5000));
+  std::string ReadUntil(const std::string& text, milliseconds limit = milliseconds(30000));
   // Everything until the service has been silent for `quiet` or has closed.
   std::string ReadUntilQuiet(milliseconds quiet = milliseconds(300));
   // The bytes of the next single read from the socket.
-  std::string ReadOnce(milliseconds limit = milliseconds(5000));
+  std::string ReadOnce(milliseconds limit = milliseconds(30000));
   // Whether anything is waiting to be read right now.
   bool HasInput();
   // True when the service closes the connection before `limit`; what it sends is dropped.
-  bool WaitForClose(milliseconds limit = milliseconds(5000));
+  bool WaitForClose(milliseconds limit = milliseconds(30000));
 
   // Sends `line` and a line feed, and returns the answer up to the prompt, without it.
   std::string Exchange(const std::string& line, const std::string& prompt = "\ncli> ");

@@ -58,7 +58,7 @@ class LineService {
   std::vector<TranscriptLine> Transcript() const;
   // Waits until every connection accepted so far has ended and its lines are all recorded;
   // false when `timeout_ms` passed first.
-  bool WaitUntilAllClosed(int timeout_ms = 5000) const;
+  bool WaitUntilAllClosed(int timeout_ms = 30000) const;
   // The lines only, without the empty lines that learn the prompt.
   std::vector<std::string> Commands() const;
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/favoured_thread.h"
+
 namespace {
 
 struct Client {
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  vqtsim::FavourCallingThread();
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = limit.rlim_max;

@@ -10,7 +10,8 @@ namespace {
 
 struct FieldCase {
   std::string value;
-  bool one_line;  // Names the case by its input text in the test list.
+  bool one_line;
+  // Names the case by its input text in the test list.
   friend void PrintTo(const FieldCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.value);
   }

@@ -11,7 +11,8 @@ namespace {
 struct SplitCase {
   std::string text;
   char separator;
-  std::vector<std::string> fields;  // Names the case by its input text in the test list.
+  std::vector<std::string> fields;
+  // Names the case by its input text in the test list.
   friend void PrintTo(const SplitCase& c, std::ostream* os) {
     *os << ::testing::PrintToString(c.text);
   }
