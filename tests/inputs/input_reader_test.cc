@@ -120,18 +120,24 @@ std::string ReadOutcome(VQTCliInputReader& reader) {
 
 TEST_F(InputReaderTest, LongInputNumberReachesTheServiceWholeOnASmallStack) {
   // Slot and input split well, so the status path of a megabyte goes out as one line; the
-  // service refuses it as it would a short unknown input, and the reply is no level.
+  // service refuses it as it would a short unknown input, and the reply is no level. (Should
+  // the refusal of a megabyte come later than the quiet period allows, as under an emulator,
+  // the reply read is shorter, and still no level.)
   const std::string input(1000000, '7');
-  VQTCliInputReader reader("1." + input);
-  service().ClearEvents();
   std::string outcome;
-  auto read = [&] { outcome = ReadOutcome(reader); };
-  vqttest::RunOnStackOf(vqttest::kSmallStackBytes, read);
+  {
+    VQTCliInputReader reader("1." + input);
+    service().ClearEvents();
+    auto read = [&] { outcome = ReadOutcome(reader); };
+    vqttest::RunOnStackOf(vqttest::kSmallStackBytes, read);
+  }
   EXPECT_EQ(outcome, "InvalidInputStateException");
+  // Every line is recorded once the service has seen the connections close.
+  ASSERT_TRUE(service().WaitForOpenConnections(0));
   const Lines commands = service().Commands();
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0], "status.device_info.slot[1].board_type");
-  EXPECT_EQ(commands[1], "status.sio1.input_" + input);
+  EXPECT_TRUE(commands[1] == "status.sio1.input_" + input) << commands[1].size() << " bytes";
 }
 
 TEST_F(InputReaderTest, ReplyThatIsNoLevelIsCarriedInTheException) {
