@@ -178,7 +178,11 @@ void PrintLine(const std::string& text) {
 // line feed, for names longer than the system lets one argument be (128 KiB on Linux).
 std::string InputNameArgument(const std::string& argument) {
   if (argument != "-") return argument;
-  std::string name{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  std::string name;
+  char block[65536];
+  while (std::cin.read(block, sizeof block) || std::cin.gcount() > 0) {
+    name.append(block, static_cast<std::size_t>(std::cin.gcount()));
+  }
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
 }
