@@ -428,7 +428,9 @@ int Main(int argc, char** argv) {
 
   std::string input_name;
   auto* input = app.add_subcommand("input", "print the level of an input: high or low");
-  input->add_option("INPUT", input_name, "SLOT.INPUT, for example 1.2; - reads it from standard input")
+  input
+      ->add_option("INPUT", input_name,
+                   "SLOT.INPUT, for example 1.2; - reads it from standard input")
       ->required();
 
   std::string output_name;

@@ -37,11 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"0000", true}, NameCase{"1/2", true}, NameCase{"1:2", true},
                       NameCase{"", false}, NameCase{"1", false}, NameCase{"12", false},
                       NameCase{"1.", false}, NameCase{".2", false}, NameCase{".", false},
-                      NameCase{"1.2.3", false}, NameCase{"1..2", false},
-                      NameCase{" 1.2", false}, NameCase{"1.2 ", false}, NameCase{"a.b", false},
-                      NameCase{"1.b", false}, NameCase{"a.2", false}, NameCase{"-1.2", false},
-                      NameCase{"+1.2", false}, NameCase{"1.-2", false},
-                      NameCase{"1\n2", false}, NameCase{"1\r2", false},
+                      NameCase{"1.2.3", false}, NameCase{"1..2", false}, NameCase{" 1.2", false},
+                      NameCase{"1.2 ", false}, NameCase{"a.b", false}, NameCase{"1.b", false},
+                      NameCase{"a.2", false}, NameCase{"-1.2", false}, NameCase{"+1.2", false},
+                      NameCase{"1.-2", false}, NameCase{"1\n2", false}, NameCase{"1\r2", false},
                       // A full match: a trailing line break is not swallowed by "$".
                       NameCase{"1.2\n", false}, NameCase{"\n1.2", false},
                       NameCase{"1.2\r\n", false}, NameCase{"1.2\r", false},
@@ -64,10 +63,10 @@ std::vector<NameCase> BorderByteCases() {
   std::vector<NameCase> cases;
   for (const Border& border : borders) {
     const std::string b(1, border.byte);
-    cases.push_back({b + "1.2", false});    // before the name
-    cases.push_back({"1.2" + b, false});    // after it
-    cases.push_back({b + ".2", false});     // in place of the slot digits
-    cases.push_back({"1." + b, false});     // in place of the input digits
+    cases.push_back({b + "1.2", false});                 // before the name
+    cases.push_back({"1.2" + b, false});                 // after it
+    cases.push_back({b + ".2", false});                  // in place of the slot digits
+    cases.push_back({"1." + b, false});                  // in place of the input digits
     cases.push_back({"1" + b + "2", border.separates});  // in place of the separator
     cases.push_back({"12" + b + "34", border.separates});
     cases.push_back({"1" + b + ".2", false});  // beside the separator: two non-digits
@@ -80,8 +79,7 @@ std::vector<NameCase> BorderByteCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(BorderBytes, InputNamePatternTest,
-                         ::testing::ValuesIn(BorderByteCases()));
+INSTANTIATE_TEST_SUITE_P(BorderBytes, InputNamePatternTest, ::testing::ValuesIn(BorderByteCases()));
 
 // The reference: the pattern as std::regex reads it, ECMAScript, whole-name match.
 bool RegexMatches(const std::string& name) {
@@ -142,15 +140,10 @@ TEST(InputNamePatternAgainstRegex, AgreesOnLongerMostlyDigitNames) {
 
 TEST(InputNamePatternLongNames, AreJudgedOnASmallStack) {
   const std::string digits(1000000, '7');
-  const std::vector<NameCase> cases = {{digits + ".1", true},
-                                       {digits + "x", false},
-                                       {digits, true},
-                                       {"1." + digits, true},
-                                       {digits + "." + digits, true},
-                                       {digits + ".\n", false},
-                                       {digits + "\n1", false},
-                                       {digits + ".1.", false},
-                                       {"x" + digits, false}};
+  const std::vector<NameCase> cases = {
+      {digits + ".1", true},   {digits + "x", false},         {digits, true},
+      {"1." + digits, true},   {digits + "." + digits, true}, {digits + ".\n", false},
+      {digits + "\n1", false}, {digits + ".1.", false},       {"x" + digits, false}};
   std::vector<int> results;
   auto judge = [&] {
     for (const NameCase& c : cases) results.push_back(vqtcli::MatchesInputNamePattern(c.name));

@@ -31,9 +31,9 @@ std::string ReadOutcome(VQTCliInputReader& reader) {
 }
 
 struct Judged {
-  std::string read;            // the outcome of tryToReadInputState()
-  bool cli_check_passes;       // VQTCliInputReader::checkInputName() did not throw
-  bool product_check_passes;   // nor did VQTInputReader::checkInputName()
+  std::string read;           // the outcome of tryToReadInputState()
+  bool cli_check_passes;      // VQTCliInputReader::checkInputName() did not throw
+  bool product_check_passes;  // nor did VQTInputReader::checkInputName()
 };
 
 Judged Judge(VQTCliInputReader& reader, const std::string& name) {

@@ -34,8 +34,8 @@ std::optional<InputStatusPath> InputStatusByRegex(const std::string& line) {
 
 std::string Shown(const std::optional<InputStatusPath>& path) {
   if (!path) return "none";
-  return "board " + ::testing::PrintToString(path->board) + ", slot " + path->slot +
-         ", input " + path->input;
+  return "board " + ::testing::PrintToString(path->board) + ", slot " + path->slot + ", input " +
+         path->input;
 }
 
 void ExpectSameAsRegex(const std::string& line) {
@@ -62,7 +62,7 @@ TEST(StatusLines, TakeApartTheLinesTheDeviceKnows) {
             "board \"k7ser\", slot 123, input 4");
   EXPECT_EQ(Shown(ParseInputStatusLine("status.a.input_1b2.input_3")),
             "board \"a.input_1b\", slot 2, input 3");
-  EXPECT_EQ(Shown(ParseInputStatusLine("status.1.input_2")), "none");  // no board
+  EXPECT_EQ(Shown(ParseInputStatusLine("status.1.input_2")), "none");    // no board
   EXPECT_EQ(Shown(ParseInputStatusLine("status.sio.input_2")), "none");  // no slot
   EXPECT_EQ(Shown(ParseInputStatusLine("status.sio1.input_")), "none");  // no input
   EXPECT_EQ(Shown(ParseInputStatusLine("status.sio1.input_2 ")), "none");
@@ -72,10 +72,26 @@ TEST(StatusLines, TakeApartTheLinesTheDeviceKnows) {
 }
 
 // Pieces that the two patterns are made of, and bytes near their classes.
-const std::vector<std::string> kPieces = {
-    "status.", "device_info.slot[", "].board_type", ".input_", "sio", "-", "0", "9", "12",
-    "x",       ".",                 "[",            "]",       "_",   "/", ":", "\r", "\n",
-    std::string(1, '\0'), "\xff"};
+const std::vector<std::string> kPieces = {"status.",
+                                          "device_info.slot[",
+                                          "].board_type",
+                                          ".input_",
+                                          "sio",
+                                          "-",
+                                          "0",
+                                          "9",
+                                          "12",
+                                          "x",
+                                          ".",
+                                          "[",
+                                          "]",
+                                          "_",
+                                          "/",
+                                          ":",
+                                          "\r",
+                                          "\n",
+                                          std::string(1, '\0'),
+                                          "\xff"};
 
 TEST(StatusLines, AgreeWithTheRegexOnLinesMadeOfTheirPieces) {
   // Every line "status." followed by up to three pieces, and a fixed random sample of longer

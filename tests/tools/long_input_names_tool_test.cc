@@ -45,7 +45,8 @@ class LongInputNamesToolTest : public ::testing::Test {
     EXPECT_EQ(r.status, kBadName);
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, StartsWith("vqtcli: \"" + name.substr(0, 20)));
-    EXPECT_THAT(r.err, EndsWith("\" is not an input name: write it as SLOT.INPUT, for example 1.2\n"));
+    EXPECT_THAT(r.err,
+                EndsWith("\" is not an input name: write it as SLOT.INPUT, for example 1.2\n"));
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
   }
 
@@ -56,9 +57,8 @@ TEST_F(LongInputNamesToolTest, StandardInputNamesTheInput) {
   const ProgramResult r = Run({"input", "-"}, "1.2\n");
   EXPECT_EQ(r.status, kSuccess) << r.err;
   EXPECT_EQ(r.out, "high\n");
-  EXPECT_EQ(service_.Commands(),
-            (std::vector<std::string>{"status.device_info.slot[1].board_type",
-                                      "status.sio1.input_2"}));
+  EXPECT_EQ(service_.Commands(), (std::vector<std::string>{"status.device_info.slot[1].board_type",
+                                                           "status.sio1.input_2"}));
 }
 
 TEST_F(LongInputNamesToolTest, LongNamesFailLikeShortOnesWithoutACommand) {
