@@ -226,6 +226,30 @@ def run_internals(args):
     return results
 
 
+# Sections of the page that come from elsewhere (the library's size, from the build stages):
+# carried over as they stand when the page is written again.
+KEPT_SECTIONS = ("## Library size",)
+
+
+def kept_sections(path):
+    try:
+        with open(path) as f:
+            lines = f.read().split("\n")
+    except OSError:
+        return []
+    kept, keeping = [], False
+    for line in lines:
+        if line.startswith("## "):
+            keeping = line in KEPT_SECTIONS
+            if keeping and kept:
+                kept.append("")
+        if keeping:
+            kept.append(line)
+    while kept and kept[-1] == "":
+        kept.pop()
+    return [""] + kept if kept else []
+
+
 def report(args, rounds):
     md = machine()
     sizes = SIZES if not args.smoke else SIZES[:1]
@@ -497,6 +521,7 @@ def report(args, rounds):
     text.append("It installs socat, python3-pexpect and gnuplot-nox when missing, and writes "
                 "this page and `docs/performance.png`.")
     os.makedirs(args.docs, exist_ok=True)
+    text.extend(kept_sections(os.path.join(args.docs, "performance.md")))
     with open(os.path.join(args.docs, "performance.md"), "w") as f:
         f.write("\n".join(text) + "\n")
     rounds_file = "bench-rounds-smoke.json" if args.smoke else "bench-rounds.json"

@@ -1,20 +1,25 @@
 #include "inputs/slot_number.h"
 
-#include <charconv>
-#include <system_error>
+#include <climits>
 
 namespace vqtcli {
 
 bool ParseSlotNumber(const std::string& text, int& slot) {
-  // from_chars would accept a leading "-"; the slot text of a valid name never has one.
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty()) {
     return false;
   }
+  // One pass, which ends at the first byte that is no digit or that would take the value
+  // past INT_MAX: a long slot text is refused after its first significant digits.
   int value = 0;
-  const char* end = text.data() + text.size();
-  const std::from_chars_result result = std::from_chars(text.data(), end, value, 10);
-  if (result.ec != std::errc() || result.ptr != end) {
-    return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    const int digit = c - '0';
+    if (value > (INT_MAX - digit) / 10) {
+      return false;
+    }
+    value = value * 10 + digit;
   }
   slot = value;
   return true;

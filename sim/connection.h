@@ -15,15 +15,21 @@ struct Connection {
   int number = 0;
   int lines_received = 0;
   std::string input;
+  std::size_t scanned = 0;  // bytes of `input` known to hold no line feed
   OutputQueue output;
 
   // Takes the next whole line (without its line feed) out of `input`. Every other byte,
-  // NUL and CR included, belongs to the line.
+  // NUL and CR included, belongs to the line. Each byte is searched once, however many reads
+  // a long line arrives in.
   std::optional<std::string> NextLine() {
-    auto end = input.find('\n');
-    if (end == std::string::npos) return std::nullopt;
+    auto end = input.find('\n', scanned);
+    if (end == std::string::npos) {
+      scanned = input.size();
+      return std::nullopt;
+    }
     std::string line = input.substr(0, end);
     input.erase(0, end + 1);
+    scanned = 0;
     return line;
   }
 };

@@ -1,11 +1,11 @@
 #include "sim/device_model.h"
 
 #include <exception>
-#include <regex>
 
 #include "sim/assignments.h"
 #include "sim/board_names.h"
 #include "sim/outbox_json.h"
+#include "sim/status_lines.h"
 
 namespace vqtsim {
 namespace {
@@ -208,19 +208,16 @@ DeviceAnswer DeviceModel::Submit(Draft& draft, Draft::Kind kind) {
 }
 
 std::optional<DeviceAnswer> DeviceModel::HandleStatusLine(const std::string& line) const {
-  static const std::regex kBoardType(R"(status\.device_info\.slot\[(-?[0-9]+)\]\.board_type)");
-  static const std::regex kInput(R"(status\.(.*[^0-9])([0-9]+)\.input_([0-9]+))");
-  std::smatch match;
-  if (std::regex_match(line, match, kBoardType)) {
-    auto slot = ParseInt(match[1]);
+  if (auto slot_text = ParseBoardTypeLine(line)) {
+    auto slot = ParseInt(*slot_text);
     std::string type = slot ? Card(*slot) : std::string();
-    if (type.empty()) return Refusal("slot " + match[1].str() + " holds no card");
+    if (type.empty()) return Refusal("slot " + *slot_text + " holds no card");
     return Reply(type);
   }
-  if (std::regex_match(line, match, kInput)) {
-    auto slot = ParseInt(match[2]);
-    auto input = ParseInt(match[3]);
-    if (slot && input && BoardNameOf(Card(*slot)) == match[1].str()) {
+  if (auto path = ParseInputStatusLine(line)) {
+    auto slot = ParseInt(path->slot);
+    auto input = ParseInt(path->input);
+    if (slot && input && BoardNameOf(Card(*slot)) == path->board) {
       std::string level = InputLevel(*slot, *input);
       if (!level.empty()) return Reply(level);
     }

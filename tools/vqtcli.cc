@@ -1,6 +1,6 @@
 // vqtcli: the device's functions from the shell, over the library's public API alone.
 //
-//   vqtcli input 1.2                 prints "high" or "low"
+//   vqtcli input 1.2                 prints "high" or "low" ("-": the name on standard input)
 //   vqtcli output relay1 toggle      opens, closes or toggles an output
 //   vqtcli board 1                   prints the board type and name of the card in a slot
 //   vqtcli email --to 'a;b' ...      has the device send an e-mail to each recipient
@@ -173,6 +173,19 @@ void PrintLine(const std::string& text) {
 }
 
 // --- Subcommands -----------------------------------------------------------------------------
+
+// The input name argument; "-" (never a name) reads it from standard input, less one final
+// line feed, for names longer than the system lets one argument be (128 KiB on Linux).
+std::string InputNameArgument(const std::string& argument) {
+  if (argument != "-") return argument;
+  std::string name;
+  char block[65536];
+  while (std::cin.read(block, sizeof block) || std::cin.gcount() > 0) {
+    name.append(block, static_cast<std::size_t>(std::cin.gcount()));
+  }
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
 
 void ReadInput(const std::string& name, bool json) {
   VQTCliFactory factory;
@@ -415,7 +428,10 @@ int Main(int argc, char** argv) {
 
   std::string input_name;
   auto* input = app.add_subcommand("input", "print the level of an input: high or low");
-  input->add_option("INPUT", input_name, "SLOT.INPUT, for example 1.2")->required();
+  input
+      ->add_option("INPUT", input_name,
+                   "SLOT.INPUT, for example 1.2; - reads it from standard input")
+      ->required();
 
   std::string output_name;
   std::string output_word;
@@ -481,7 +497,7 @@ int Main(int argc, char** argv) {
   if (!socket.empty()) setenv(kSocketVariable, socket.c_str(), 1);
 
   try {
-    if (*input) ReadInput(input_name, json);
+    if (*input) ReadInput(InputNameArgument(input_name), json);
     if (*output) SetOutput(output_name, output_word);
     if (*board) ShowBoard(slot, json);
     if (*email) SendEmail(email_to, email_subject, Body(email_text_option, email_text));

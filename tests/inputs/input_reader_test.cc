@@ -9,6 +9,7 @@
 
 #include "sim/device_model.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
@@ -100,6 +101,43 @@ TEST_F(InputReaderTest, BothLayersCheckTheSamePattern) {
     EXPECT_THROW(reader.checkInputName(), InvalidNameException) << name;
     EXPECT_THROW(reader.VQTInputReader::checkInputName(), InvalidNameException) << name;
   }
+}
+
+// How a read ended: "level:" + the level, or the exception's class.
+std::string ReadOutcome(VQTCliInputReader& reader) {
+  try {
+    return "level:" + reader.tryToReadInputState();
+  } catch (const InvalidNameException&) {
+    return "InvalidNameException";
+  } catch (const InvalidInputStateException&) {
+    return "InvalidInputStateException";
+  } catch (const CommandFailureException&) {
+    return "CommandFailureException";
+  } catch (const InitialisationFailureException&) {
+    return "InitialisationFailureException";
+  }
+}
+
+TEST_F(InputReaderTest, LongInputNumberReachesTheServiceWholeOnASmallStack) {
+  // Slot and input split well, so the status path of a megabyte goes out as one line; the
+  // service refuses it as it would a short unknown input, and the reply is no level. (Should
+  // the refusal of a megabyte come later than the quiet period allows, as under an emulator,
+  // the reply read is shorter, and still no level.)
+  const std::string input(1000000, '7');
+  std::string outcome;
+  {
+    VQTCliInputReader reader("1." + input);
+    service().ClearEvents();
+    auto read = [&] { outcome = ReadOutcome(reader); };
+    vqttest::RunOnStackOf(vqttest::kSmallStackBytes, read);
+  }
+  EXPECT_EQ(outcome, "InvalidInputStateException");
+  // Every line is recorded once the service has seen the connections close.
+  ASSERT_TRUE(service().WaitForOpenConnections(0));
+  const Lines commands = service().Commands();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], "status.device_info.slot[1].board_type");
+  EXPECT_TRUE(commands[1] == "status.sio1.input_" + input) << commands[1].size() << " bytes";
 }
 
 TEST_F(InputReaderTest, ReplyThatIsNoLevelIsCarriedInTheException) {

@@ -36,6 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotCase{"4294967297", false, 0},
                       SlotCase{"99999999999999999999999", false, 0}, SlotCase{"", false, 0},
                       SlotCase{"-1", false, 0}, SlotCase{"+1", false, 0}, SlotCase{" 1", false, 0},
-                      SlotCase{"1a", false, 0}));
+                      SlotCase{"1a", false, 0}, SlotCase{"2147483640", true, 2147483640},
+                      SlotCase{"2147483650", false, 0}, SlotCase{"0002147483647", true, INT_MAX},
+                      SlotCase{"1\n", false, 0}, SlotCase{"1\xff", false, 0},
+                      SlotCase{std::string(1000000, '0') + "42", true, 42},
+                      SlotCase{std::string(1000000, '9'), false, 0}));
 
 }  // namespace
