@@ -513,17 +513,17 @@ int Main(int argc, char** argv) {
 
   std::string input_name;
   auto* input = add_command("input", "print the level of an input: high or low");
-  input->add_option("INPUT", input_name, "SLOT.INPUT, for example 1.2");
+  input->add_option("INPUT", input_name, "SLOT.INPUT, for example 1.2")->required()->type_name("");
 
   std::string output_name;
   std::string output_word;
   auto* output = add_command("output", "open, close or toggle a named output");
-  output->add_option("NAME", output_name, "the output's name, for example relay1");
-  output->add_option("STATE", output_word, "open, close or toggle");
+  output->add_option("NAME", output_name, "the output's name, for example relay1")->required()->type_name("");
+  output->add_option("STATE", output_word, "open, close or toggle")->required()->type_name("");
 
   std::string slot_text;
   auto* board = add_command("board", "print the board type and name of a slot's card");
-  board->add_option("SLOT", slot_text, "the slot number, from 1 up");
+  board->add_option("SLOT", slot_text, "the slot number, from 1 up")->required()->type_name("");
 
   std::string email_to;
   std::string email_subject;
@@ -543,11 +543,11 @@ int Main(int argc, char** argv) {
 
   std::string query_line;
   auto* query = add_command("query", "send one raw CLI line and print the reply");
-  query->add_option("LINE", query_line, "the CLI line, without line breaks");
+  query->add_option("LINE", query_line, "the CLI line, without line breaks")->required()->type_name("");
 
   std::string send_line;
   auto* send = add_command("send", "send one raw CLI line; the reply is dropped");
-  send->add_option("LINE", send_line, "the CLI line, without line breaks");
+  send->add_option("LINE", send_line, "the CLI line, without line breaks")->required()->type_name("");
 
   std::string wait_text;
   auto* reboot = add_command("reboot", "restart the device");
@@ -563,8 +563,12 @@ int Main(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "vqtcli: " << UsageSentence(e) << " (see vqtcli --help)\n";
-    return kUsage;
+    // A missing argument is named by the leftover check, in the command's own words.
+    const std::string missing = e.get_name() == "RequiredError" ? LeftoverSentence(app) : "";
+    if (missing.empty()) {
+      std::cerr << "vqtcli: " << UsageSentence(e) << " (see vqtcli --help)\n";
+      return kUsage;
+    }
   }
   std::string usage = LeftoverSentence(app);
   if (usage.empty() && socket_option->count() > 0 && socket.empty()) {
