@@ -157,8 +157,9 @@ ToolError UnknownCard(int slot, const std::string& type) {
                             Quote(type) + ")"};
 }
 
-std::string Json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// Keys in the order written, as the documentation shows them.
+std::string Json(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // One line of text on standard output; a text that ends with a line feed gets no other.

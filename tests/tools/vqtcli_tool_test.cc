@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Subcommands, PrintTest,
 
 struct JsonCase {
   std::vector<std::string> args;
-  nlohmann::json value;
+  nlohmann::ordered_json value;  // in the order the tool writes the keys
 };
 void PrintTo(const JsonCase& c, std::ostream* os) { *os << Joined(c.args); }
 
@@ -136,7 +136,7 @@ TEST_P(JsonTest, PrintsOneJsonObject) {
   ASSERT_EQ(r.status, kSuccess) << r.err;
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
-  EXPECT_EQ(nlohmann::json::parse(r.out), GetParam().value);
+  EXPECT_EQ(r.out, GetParam().value.dump() + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
