@@ -448,12 +448,28 @@ Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
 std::string UsageSentence(const CLI::ParseError& error) {
   std::string what = error.what();
   if (error.get_name() == "ArgumentMismatch") {
-    return what.substr(0, what.find(':')) + " needs a value";
+    const std::string option = what.substr(0, what.find(':'));
+    if (what.find("received") != std::string::npos) return option + " may be given only once";
+    return option + " needs a value";
+  }
+  // "could not convert: NAME = VALUE": only flags, which take no value, get here.
+  const std::string converting = "ould not convert: ";
+  const size_t equals = what.find(" = ");
+  if (error.get_name() == "ConversionError" && equals != std::string::npos &&
+      what.compare(1, converting.size(), converting) == 0) {
+    return what.substr(1 + converting.size(), equals - 1 - converting.size()) +
+           " takes no value, not " +
+           Quote(what.substr(equals + 3));
   }
   if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1]))) {
     what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
   }
   return "the arguments are not understood: " + what;
+}
+
+// An argument that looks like an option ("--" alone is an ordinary leftover).
+bool LooksLikeOption(const std::string& argument) {
+  return argument.size() > 1 && argument[0] == '-' && argument != "--";
 }
 
 // What is left over after parsing, and positionals not given, as one sentence; "" when none.
@@ -462,7 +478,7 @@ std::string LeftoverSentence(const CLI::App& app) {
   std::vector<std::string> extras = app.remaining();
   if (chosen.empty()) {
     if (extras.empty()) return std::string("name a command: ") + kCommands;
-    if (extras[0].size() > 1 && extras[0][0] == '-') {
+    if (LooksLikeOption(extras[0])) {
       return Quote(extras[0]) + " is not an option of vqtcli";
     }
     return Quote(extras[0]) + " is not a vqtcli command: use " + kCommands;
@@ -471,7 +487,7 @@ std::string LeftoverSentence(const CLI::App& app) {
   const std::string name = "the " + command.get_name() + " command";
   for (const std::string& extra : command.remaining()) extras.push_back(extra);
   if (!extras.empty()) {
-    if (extras[0].size() > 1 && extras[0][0] == '-') {
+    if (LooksLikeOption(extras[0])) {
       return Quote(extras[0]) + " is not an option of " + name;
     }
     return name + " has no place for " + Quote(extras[0]);

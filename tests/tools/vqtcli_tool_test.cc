@@ -292,6 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "--help)\n"},
         ArgumentCase{{"email", "--to"}, kUsage,
                      "vqtcli: --to needs a value (see vqtcli --help)\n"},
+        ArgumentCase{{"email", "--to", "a", "--to", "b", "--text", "t"}, kUsage,
+                     "vqtcli: --to may be given only once (see vqtcli --help)\n"},
+        ArgumentCase{{"--json=maybe", "input", "1.2"}, kUsage,
+                     "vqtcli: --json takes no value, not \"maybe\" (see vqtcli --help)\n"},
         ArgumentCase{{"--socket", "", "input", "1.2"}, kUsage,
                      "vqtcli: --socket needs a path, not an empty text (see vqtcli input "
                      "--help)\n"}));
