@@ -57,6 +57,7 @@ TEST_P(LineLimit, RefusesOnlyLinesOverIt) {
     EXPECT_EQ(service.Commands(), GetParam().commands);
   } else {
     const std::string answer = client.ReadUntil(kPrompt);
+    ASSERT_GE(answer.size(), 24u);
     EXPECT_EQ(answer.compare(0, 24, "Error: unknown command: "), 0);
     EXPECT_EQ(answer.size(), 24 + vqtsim::kMaxLineBytes + kPrompt.size());
     EXPECT_EQ(Drops(service), std::vector<std::string>{});
@@ -95,13 +96,16 @@ TEST(UnreadOutput, DropsAClientThatDoesNotRead) {
 // A client that asks for big answers and reads them is never dropped.
 TEST(UnreadOutput, KeepsAClientThatReads) {
   vqtsim::TestService service;
-  const std::string big(8 << 20, 'b');
+  const std::string big(1 << 20, 'b');
   service.SetReply("big", big);
   RawClient reader(service.path());
   reader.ReadUntil(kPrompt);
-  // More in all than the bound, but never more than one answer unread at a time.
+  // More in all than the bound, but never more than one answer unread at a time. (Sizes only:
+  // a failure should not print megabytes.)
   for (std::size_t i = 0; i <= vqtsim::kMaxUnreadOutputBytes / big.size(); ++i) {
-    ASSERT_EQ(reader.Exchange("big"), big);
+    const std::string answer = reader.Exchange("big");
+    ASSERT_EQ(answer.size(), big.size()) << "answer " << i;
+    ASSERT_EQ(answer.find_first_not_of('b'), std::string::npos) << "answer " << i;
   }
   EXPECT_EQ(Drops(service), std::vector<std::string>{});
 }
