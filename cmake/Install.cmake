@@ -1,6 +1,7 @@
 # What `cmake --install` puts under the prefix: the library with its SONAME links, the public
 # headers (the generated version.h included, no private header), the CMake package
-# (find_package(VqtCli) with VqtCli::vqtcli), the pkg-config file vqtcli.pc, and the programs.
+# (find_package(VqtCli) with VqtCli::vqtcli), the pkg-config file vqtcli.pc, and the programs
+# with their manual pages and the tool's bash completion.
 #
 # Install components: `runtime` (the library under its SONAME), `development` (the unversioned
 # link, the CMake package, vqtcli.pc), `headers`, and `programs`, the default one, which every
@@ -53,4 +54,12 @@ vqtcli_install_library(plain ${CMAKE_INSTALL_LIBDIR} runtime development)
 if(TARGET vqtcli-tool)
   set_target_properties(vqtcli-tool PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS vqtcli-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  get_property(VQTCLI_TOOL_MAN_PAGE GLOBAL PROPERTY VQTCLI_TOOL_MAN_PAGE)
+  if(VQTCLI_TOOL_MAN_PAGE)
+    install(FILES ${VQTCLI_TOOL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  # Where bash-completion looks for a command's completion: completions/<command>.
+  get_property(VQTCLI_TOOL_COMPLETION GLOBAL PROPERTY VQTCLI_TOOL_COMPLETION)
+  install(FILES ${VQTCLI_TOOL_COMPLETION}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vqtcli)
 endif()

@@ -13,8 +13,13 @@
 #include "sim/escapes.h"
 #include "sim/replies_file.h"
 #include "sim/service.h"
+#include "sim/service_options.h"
 
 namespace {
+
+static_assert(vqtsim::kMaxLineBytes == 1048576 &&
+                  vqtsim::kMaxUnreadOutputBytes == std::size_t{64} << 20,
+              "the help text states the limits");
 
 const char kDescription[] =
     "Stand-in for the device's CLI service: a simulated device behind the CLI line protocol,\n"
@@ -33,8 +38,13 @@ const char kFooter[] =
     "Replies file (--replies FILE): JSON Lines of {\"line\": \"...\", \"reply\": \"...\"};\n"
     "such a line is answered with that reply, whatever the device would say.\n"
     "Transcript (--transcript FILE): JSON Lines of {\"time\", \"connection\", \"event\"\n"
-    "(connect, line, disconnect), \"line\"}.\n"
-    "Texts of --greeting, --prompt and --after-prompt take \\n, \\r, \\t, \\\\, \\0, \\xHH.\n\n";
+    "(connect, line, drop, disconnect), \"line\", \"reason\"}.\n"
+    "Texts of --greeting, --prompt and --after-prompt take \\n, \\r, \\t, \\\\, \\0, \\xHH.\n"
+    "Limits: a line holds at most 1048576 bytes (1 MiB) before its line feed; a longer one is\n"
+    "answered \"Error: line too long (over 1048576 bytes); closing the connection\" and the\n"
+    "connection is dropped. A client that leaves more than 64 MiB of answers unread is\n"
+    "dropped. Out of file descriptors, new connections wait in the backlog until one closes.\n"
+    "Both drops are recorded in the transcript as a \"drop\" event with a \"reason\".\n\n";
 
 vqtsim::Service* running_service = nullptr;
 
@@ -89,6 +99,7 @@ int main(int argc, char** argv) {
 
   CLI::App app(kDescription, "vqt-cli-sim");
   app.footer(std::string(kFooter) + vqtsim::kControlCommandsHelp);
+  app.set_version_flag("--version", std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION);
   app.add_option("--socket", options.socket_path, "Socket path to listen on")
       ->type_name("PATH")
       ->capture_default_str();

@@ -10,6 +10,7 @@ namespace vqtsim {
 void OutputQueue::Push(std::string bytes, Clock::time_point not_before) {
   if (bytes.empty()) return;
   if (!pieces_.empty()) not_before = std::max(not_before, pieces_.back().not_before);
+  pending_bytes_ += bytes.size();
   pieces_.push_back(Piece{std::move(bytes), 0, not_before});
 }
 
@@ -33,6 +34,7 @@ bool OutputQueue::WriteDue(int fd, Clock::time_point now) {
       return errno == EAGAIN || errno == EWOULDBLOCK;
     }
     piece.written += static_cast<std::size_t>(n);
+    pending_bytes_ -= static_cast<std::size_t>(n);
     if (piece.written == piece.bytes.size()) pieces_.pop_front();
   }
   return true;

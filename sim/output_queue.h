@@ -22,6 +22,8 @@ class OutputQueue {
   // Writes, without blocking, whatever is due. Each piece goes out in one send() unless the
   // socket buffer is full. False when the peer can no longer be written to.
   bool WriteDue(int fd, Clock::time_point now);
+  // The bytes pushed and not yet written.
+  std::size_t PendingBytes() const { return pending_bytes_; }
 
  private:
   struct Piece {
@@ -30,6 +32,7 @@ class OutputQueue {
     Clock::time_point not_before;
   };
   std::deque<Piece> pieces_;
+  std::size_t pending_bytes_ = 0;
 };
 
 }  // namespace vqtsim

@@ -17,11 +17,13 @@
 namespace vqtsim {
 namespace {
 
-// A line longer than this without a line feed is no CLI use; the connection is dropped
-// rather than letting one client grow the service without bound.
-constexpr std::size_t kMaxPendingInput = 1 << 20;
 // Reads per connection and round, so that one busy client cannot starve the others.
 constexpr int kReadsPerRound = 16;
+// Out of descriptors, accepting waits for a connection to close, or this long at most (the
+// shortage may be the whole system's).
+constexpr std::chrono::seconds kAcceptPause{1};
+
+static_assert(kMaxLineBytes == 1048576, "kLineTooLongReply names the limit");
 
 }  // namespace
 
@@ -93,7 +95,9 @@ void Service::Run() {
 
     fds.clear();
     fds.push_back(pollfd{wake_fd_, POLLIN, 0});
-    if (listen_fd_ >= 0) fds.push_back(pollfd{listen_fd_, POLLIN, 0});
+    if (accept_again_at_ && now >= *accept_again_at_) accept_again_at_.reset();
+    const bool accepting = listen_fd_ >= 0 && !accept_again_at_;
+    if (accepting) fds.push_back(pollfd{listen_fd_, POLLIN, 0});
     const std::size_t first_connection = fds.size();
     const std::size_t polled = connections_.size();
     for (const auto& connection : connections_) {
@@ -109,7 +113,7 @@ void Service::Run() {
       std::uint64_t count;
       [[maybe_unused]] ssize_t got = read(wake_fd_, &count, sizeof(count));
     }
-    if (listen_fd_ >= 0 && fds[1].revents != 0) AcceptAll();
+    if (accepting && fds[1].revents != 0) AcceptAll();
     for (std::size_t i = 0; i < polled; ++i) {
       Connection& connection = *connections_[i];
       if (connection.fd >= 0 && (fds[first_connection + i].revents & ~POLLOUT) != 0) {
@@ -129,6 +133,7 @@ void Service::Run() {
 int Service::PollTimeoutMs(Clock::time_point now) const {
   std::optional<Clock::time_point> wake_at;
   if (listen_fd_ < 0) wake_at = back_at_;
+  if (listen_fd_ >= 0 && accept_again_at_) wake_at = accept_again_at_;
   for (const auto& connection : connections_) {
     auto due = connection->output.NextDue();
     if (due && *due > now && (!wake_at || *due < *wake_at)) wake_at = due;
@@ -144,7 +149,12 @@ void Service::AcceptAll() {
     int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;  // EAGAIN, or out of descriptors: the rest wait in the backlog
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The pending connection stays readable on the listener, so polling it again now would
+        // spin: the rest wait in the backlog until a descriptor frees.
+        accept_again_at_ = Clock::now() + kAcceptPause;
+      }
+      return;
     }
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
@@ -170,9 +180,13 @@ void Service::ReadFrom(Connection& connection) {
     while (connection.fd >= 0) {
       auto line = connection.NextLine();
       if (!line) break;
+      if (line->size() > kMaxLineBytes) {
+        RefuseLongLine(connection);
+        return;
+      }
       HandleLine(connection, *line);
     }
-    if (connection.fd >= 0 && connection.input.size() > kMaxPendingInput) Close(connection);
+    if (connection.fd >= 0 && connection.input.size() > kMaxLineBytes) RefuseLongLine(connection);
   }
 }
 
@@ -190,6 +204,25 @@ void Service::HandleLine(Connection& connection, const std::string& line) {
   if (!answer.prompt) return;
   QueueAnswer(connection, answer.text, faults.delay_ms);
   if (answer.reset) reset_pending_ = true;
+  if (connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
+    Flush(connection);
+    if (connection.fd >= 0 && connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
+      Drop(connection, "unread output over the limit");
+    }
+  }
+}
+
+void Service::RefuseLongLine(Connection& connection) {
+  connection.output.Push(kLineTooLongReply, Clock::now());
+  Flush(connection);
+  Drop(connection, "line too long");
+}
+
+void Service::Drop(Connection& connection, const std::string& reason) {
+  if (connection.fd < 0) return;
+  if (observer_ != nullptr) observer_->OnDrop(connection.number, reason);
+  if (transcript_) transcript_->OnDrop(connection.number, reason);
+  Close(connection);
 }
 
 DeviceAnswer Service::Answer(Connection& connection, const std::string& line) {
@@ -226,6 +259,7 @@ void Service::Close(Connection& connection) {
   if (connection.fd < 0) return;
   close(connection.fd);
   connection.fd = -1;
+  accept_again_at_.reset();  // a descriptor is free again
   device_.EndSession(connection.number);
   if (observer_ != nullptr) observer_->OnDisconnect(connection.number);
   if (transcript_) transcript_->OnDisconnect(connection.number);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class Service {
   void ReadFrom(Connection& connection);
   void HandleLine(Connection& connection, const std::string& line);
   DeviceAnswer Answer(Connection& connection, const std::string& line);
+  // Answers a line over kMaxLineBytes with the refusal, then drops the connection.
+  void RefuseLongLine(Connection& connection);
+  // Ends a connection that misbehaved, and says why to the observer and the transcript.
+  void Drop(Connection& connection, const std::string& reason);
   void QueueAnswer(Connection& connection, const std::string& text, int delay_ms);
   void Flush(Connection& connection);
   void Close(Connection& connection);
@@ -66,6 +71,8 @@ class Service {
   std::vector<std::unique_ptr<Connection>> connections_;
   bool reset_pending_ = false;
   Clock::time_point back_at_;  // while down after a reset: when to listen again
+  // Out of descriptors: when to poll the listener again (sooner when a connection closes).
+  std::optional<Clock::time_point> accept_again_at_;
 
   std::atomic<bool> stop_{false};
   std::mutex tasks_mutex_;

@@ -13,6 +13,12 @@ class ServiceObserver {
   virtual void OnConnect(int connection) = 0;
   virtual void OnLine(int connection, const std::string& line) = 0;
   virtual void OnDisconnect(int connection) = 0;
+  // The service drops a connection for misbehaving; OnDisconnect follows. `reason` is one
+  // phrase: "line too long", "unread output over the limit".
+  virtual void OnDrop(int connection, const std::string& reason) {
+    static_cast<void>(connection);
+    static_cast<void>(reason);
+  }
 };
 
 }  // namespace vqtsim

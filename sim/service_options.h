@@ -2,12 +2,24 @@
 #ifndef VQTCLI_SIM_SERVICE_OPTIONS_H
 #define VQTCLI_SIM_SERVICE_OPTIONS_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 
 #include "sim/device_model.h"
 
 namespace vqtsim {
+
+// The longest line the service takes, without its line feed. A longer line is answered with
+// kLineTooLongReply and the connection is dropped: the rest of the line cannot be told apart
+// from the next command.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+// The most answer bytes a connection may leave unread. A client that keeps sending without
+// reading is dropped beyond it, so that no client can grow the service without bound. Twice
+// the largest reply the library accepts.
+constexpr std::size_t kMaxUnreadOutputBytes = std::size_t{64} << 20;
+// The answer to a line over kMaxLineBytes, written (without a prompt) before the drop.
+inline const char kLineTooLongReply[] = "Error: line too long (over 1048576 bytes); closing the connection\n";
 
 // Misbehaviour on request, so that tests meet what a real service may do.
 struct Faults {

@@ -54,6 +54,11 @@ struct TestService::Impl : ServiceObserver {
     events.push_back(Event{Event::Kind::kLine, connection, line});
     changed.notify_all();
   }
+  void OnDrop(int connection, const std::string& reason) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(Event{Event::Kind::kDrop, connection, reason});
+    changed.notify_all();
+  }
   void OnDisconnect(int connection) override {
     std::lock_guard<std::mutex> lock(mutex);
     events.push_back(Event{Event::Kind::kDisconnect, connection, ""});

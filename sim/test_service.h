@@ -21,10 +21,12 @@ namespace vqtsim {
 
 // What the service saw, in the order it saw it.
 struct Event {
-  enum class Kind { kConnect, kLine, kDisconnect };
+  // kDrop: the service ended the connection for misbehaving (kDisconnect follows).
+  enum class Kind { kConnect, kLine, kDisconnect, kDrop };
   Kind kind;
   int connection;    // 1 for the first connection accepted, 2 for the next, ...
-  std::string line;  // kLine only: the line without its line feed (may hold any byte)
+  std::string line;  // kLine: the line without its line feed (may hold any byte);
+                     // kDrop: the reason, as in the transcript
 };
 
 class TestService {

@@ -46,8 +46,14 @@ void Transcript::OnLine(int connection, const std::string& line) {
 
 void Transcript::OnDisconnect(int connection) { Write(connection, "disconnect", nullptr); }
 
-void Transcript::Write(int connection, const char* event, const std::string* line) {
+void Transcript::OnDrop(int connection, const std::string& reason) {
+  Write(connection, "drop", nullptr, &reason);
+}
+
+void Transcript::Write(int connection, const char* event, const std::string* line,
+                       const std::string* reason) {
   nlohmann::json record = {{"time", UtcNow()}, {"connection", connection}, {"event", event}};
+  if (reason != nullptr) record["reason"] = *reason;
   std::string text;
   if (line != nullptr) {
     record["line"] = *line;

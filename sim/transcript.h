@@ -10,8 +10,9 @@
 namespace vqtsim {
 
 // Each record: {"time": "2026-01-02T03:04:05.678Z", "connection": 1, "event": "connect"},
-// "event" being "connect", "line" or "disconnect"; a "line" record carries "line", and when
-// the line is not valid UTF-8 also "hex", the line's bytes in hexadecimal.
+// "event" being "connect", "line", "drop" or "disconnect"; a "line" record carries "line", and
+// when the line is not valid UTF-8 also "hex", the line's bytes in hexadecimal; a "drop" record
+// (the service ends a connection that misbehaved) carries "reason".
 class Transcript : public ServiceObserver {
  public:
   // Truncates the file; throws std::runtime_error when it cannot be opened.
@@ -20,9 +21,11 @@ class Transcript : public ServiceObserver {
   void OnConnect(int connection) override;
   void OnLine(int connection, const std::string& line) override;
   void OnDisconnect(int connection) override;
+  void OnDrop(int connection, const std::string& reason) override;
 
  private:
-  void Write(int connection, const char* event, const std::string* line);
+  void Write(int connection, const char* event, const std::string* line,
+             const std::string* reason = nullptr);
 
   std::ofstream out_;
 };

@@ -12,8 +12,10 @@ enum ExitStatus : int {
   kUnreachable = 3,    // the CLI service could not be reached, dropped the connection, or
                        // did not come back after a reboot in time
   kRefused = 4,        // the CLI service answered a line with an error text
-  kBadName = 5,        // a bad input or output name, state word, or message field
-  kNoRecipient = 6,    // an e-mail or SMS without a recipient
+  kBadName = 5,        // a bad input or output name, state word, raw line, or message field
+                       // (a body over its limit included)
+  kNoRecipient = 6,    // an e-mail or SMS without a recipient, or with an empty or
+                       // multi-line one
   kBadInputReply = 7,  // an input answered neither "high" nor "low"
   kUnknownCard = 8,    // the slot holds no card of a known board type
 };

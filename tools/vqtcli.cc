@@ -8,8 +8,9 @@
 //   vqtcli query LINE / send LINE    raw CLI lines
 //   vqtcli reboot [--wait SECONDS]   restarts the device
 //
-// Failures go to standard error as one sentence and end the program with the status of their
-// kind (tools/exit_status.h).
+// Every argument is judged before the tool connects (tools/argument_checks.h). Failures go to
+// standard error as one sentence and end the program with the status of their kind
+// (tools/exit_status.h).
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,54 +23,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <vqtcli/vqtcli.h>
 
+#include "argument_checks.h"
+#include "bounded_run.h"
 #include "exit_status.h"
+#include "message_body.h"
+#include "sentence.h"
 
 namespace vqttool {
 namespace {
+
+// More than the fixed part of any line the library builds around a field of the tool's.
+constexpr std::size_t kLinePrefixAllowance = 64;
+// The library's wait for the service: one quiet period.
+constexpr std::chrono::milliseconds kQuietPeriod{100};
 
 const char kDefaultSocket[] = "/devices/cli_no_auth/cli.socket";
 const char kSocketVariable[] = "VQT_CLI_SOCKET";
 const char kUnknownBoardLine[] = "Unknown board type: ";
 const char kUnknownBoardMessage[] = "Could not read board name from CLI";
 
-// A failure that ends the program: its exit status and the sentence for standard error.
-struct ToolError {
-  ExitStatus status;
-  std::string sentence;
-};
-
 // The socket the library will use: the same rule as the library's own.
 std::string SocketPath() {
   const char* value = std::getenv(kSocketVariable);
   return value != nullptr && *value != '\0' ? value : kDefaultSocket;
-}
-
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 // Why nothing answered at `path`, as far as the file system tells.
@@ -92,8 +80,15 @@ ToolError Unreachable() {
   return {kUnreachable, "cannot reach the CLI service at " + path + ": " + UnreachableReason(path)};
 }
 
-ToolError Dropped(const std::string& what) {
-  return {kUnreachable, "the CLI service at " + SocketPath() + " stopped answering while " + what};
+// `longest` is the longest text the action put into one line. The simulator answers a line
+// over its limit with a refusal and drops the connection, and the library reports only the
+// drop: a drop after such a line is most likely that refusal.
+ToolError Dropped(const std::string& what, std::size_t longest = 0) {
+  std::string sentence = "the CLI service at " + SocketPath() + " stopped answering while " + what;
+  if (longest + kLinePrefixAllowance > kMaxBodyBytes) {
+    sentence += ": line too long (a line of about " + std::to_string(longest) + " bytes)";
+  }
+  return {kUnreachable, sentence};
 }
 
 // Takes ownership of what the factory returned; null means the service cannot be reached.
@@ -162,8 +157,9 @@ ToolError UnknownCard(int slot, const std::string& type) {
                             Quote(type) + ")"};
 }
 
-std::string Json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// Keys in the order written, as the documentation shows them.
+std::string Json(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // One line of text on standard output; a text that ends with a line feed gets no other.
@@ -172,7 +168,23 @@ void PrintLine(const std::string& text) {
   if (text.empty() || text.back() != '\n') std::cout << '\n';
 }
 
+
+// The longest line of `text` (split at line feeds).
+std::size_t LongestLine(const std::string& text) {
+  std::size_t longest = 0;
+  for (const std::string& line : StringSplitter().splitString(text, '\n')) {
+    longest = std::max(longest, line.size());
+  }
+  return longest;
+}
+
 // --- Subcommands -----------------------------------------------------------------------------
+// Each runs with arguments that passed their checks; the library's own refusals are still
+// turned into sentences, should it judge differently.
+
+// The longest input name read from standard input: far beyond any real name, and a bound on
+// what a stream without end (/dev/zero) can make the tool hold.
+constexpr std::size_t kMaxInputNameBytes = std::size_t{16} << 20;
 
 // The input name argument; "-" (never a name) reads it from standard input, less one final
 // line feed, for names longer than the system lets one argument be (128 KiB on Linux).
@@ -182,6 +194,10 @@ std::string InputNameArgument(const std::string& argument) {
   char block[65536];
   while (std::cin.read(block, sizeof block) || std::cin.gcount() > 0) {
     name.append(block, static_cast<std::size_t>(std::cin.gcount()));
+    if (name.size() > kMaxInputNameBytes + 1) {
+      throw ToolError{kBadName, "the input name on standard input is longer than " +
+                                    std::to_string(kMaxInputNameBytes) + " bytes"};
+    }
   }
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
@@ -217,16 +233,12 @@ void ReadInput(const std::string& name, bool json) {
 }
 
 void SetOutput(const std::string& name, const std::string& word) {
-  OutputState state(word);
-  if (!state.isOpen() && !state.isClose() && !state.isToggle()) {
-    throw ToolError{kBadName, Quote(word) + " is not a state word: use open, close or toggle"};
-  }
   VQTCliFactory factory;
   auto setter = Obtain(factory.getOutputSetter());
   setter->setOutputName(name);
   try {
     setter->checkOutputName();
-    setter->tryToSetOutputState(state);
+    setter->tryToSetOutputState(OutputState(word));
   } catch (const InvalidNameException&) {
     throw ToolError{kBadName,
                     Quote(name) + " is not an output name: it must be one line and not empty"};
@@ -268,31 +280,16 @@ void ShowBoard(int slot, bool json) {
   }
 }
 
-// The message body: --text when given, else all of standard input less one final line feed.
-std::string Body(const CLI::Option* text_option, const std::string& text) {
-  if (text_option->count() > 0) return text;
-  std::string body{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-  if (!body.empty() && body.back() == '\n') body.pop_back();
-  return body;
+// A refusal that only the connected library finds: a body holding a NUL or an end-marker line.
+ToolError BadBody(const char* kind, const char* end_marker) {
+  return {kBadName, std::string("the ") + kind +
+                        " was not sent: its body holds a NUL byte or a line reading " +
+                        end_marker};
 }
 
-ToolError NoRecipient(const std::string& to, const char* kind) {
-  if (to.empty()) {
-    return {kNoRecipient,
-            std::string("the ") + kind + " has no recipient: name them with --to 'a;b'"};
-  }
-  return {kNoRecipient, std::string("the ") + kind +
-                            " was not sent: a recipient holds a line break or a NUL byte"};
-}
-
-ToolError BadField(const std::string& field, const char* kind, const char* end_marker) {
-  if (field == "body") {
-    return {kBadName, std::string("the ") + kind +
-                          " was not sent: its body holds a NUL byte or a line reading " +
-                          end_marker};
-  }
-  return {kBadName, std::string("the ") + kind + " was not sent: its " + field +
-                        " holds a line break or a NUL byte"};
+std::size_t LongestField(const std::string& to, const std::string& third,
+                         const std::string& body) {
+  return std::max({to.size(), third.size(), LongestLine(body)});
 }
 
 void SendEmail(const std::string& to, const std::string& subject, const std::string& body) {
@@ -302,11 +299,13 @@ void SendEmail(const std::string& to, const std::string& subject, const std::str
   try {
     sender->tryToSendEmailMessage();
   } catch (const InvalidRecipientException&) {
-    throw NoRecipient(to, "e-mail");
+    throw ToolError{kNoRecipient, "the e-mail was not sent: the library refused its recipients"};
   } catch (const CommandFailureException& e) {
-    if (e.command.empty()) throw Dropped("sending the e-mail (earlier recipients may have it)");
-    const bool subject_line = e.command.rfind("help.debug.email.subject=", 0) == 0;
-    throw BadField(subject_line ? "subject" : "body", "e-mail", "-----END mail-----");
+    if (e.command.empty()) {
+      throw Dropped("sending the e-mail (earlier recipients may have it)",
+                    LongestField(to, subject, body));
+    }
+    throw BadBody("e-mail", "-----END mail-----");
   }
 }
 
@@ -317,11 +316,13 @@ void SendSms(const std::string& to, const std::string& modem, const std::string&
   try {
     sender->tryToSendSMSMessage();
   } catch (const InvalidRecipientException&) {
-    throw NoRecipient(to, "SMS");
+    throw ToolError{kNoRecipient, "the SMS was not sent: the library refused its recipients"};
   } catch (const CommandFailureException& e) {
-    if (e.command.empty()) throw Dropped("sending the SMS (earlier recipients may have it)");
-    const bool modem_line = e.command.rfind("help.debug.sms.modem=", 0) == 0;
-    throw BadField(modem_line ? "modem" : "body", "SMS", "-----END sms-----");
+    if (e.command.empty()) {
+      throw Dropped("sending the SMS (earlier recipients may have it)",
+                    LongestField(to, modem, body));
+    }
+    throw BadBody("SMS", "-----END sms-----");
   }
 }
 
@@ -332,7 +333,7 @@ void Query(const std::string& line, bool json) {
   try {
     reply = commander->tryToQueryCliCommand(line);
   } catch (const CommandFailureException&) {
-    throw Dropped("answering " + Quote(line));
+    throw Dropped("answering " + Quote(line), line.size());
   }
   if (json) {
     std::cout << Json({{"command", line}, {"reply", reply}}) << '\n';
@@ -347,164 +348,325 @@ void Send(const std::string& line) {
   try {
     commander->tryToSendCliCommand(line);
   } catch (const CommandFailureException&) {
-    throw Dropped("answering " + Quote(line));
+    throw Dropped("answering " + Quote(line), line.size());
   }
 }
 
-// True when a fresh connection to the service opens and learns its prompt.
-bool ServiceAnswers() {
+// The reboot exchange, as a status for RunBefore: 0 when the line was taken.
+int RebootExchange() {
+  VQTCliFactory factory;
+  std::unique_ptr<Rebooter> rebooter(factory.getRebooter());
+  if (rebooter == nullptr) return kUnreachable;
+  try {
+    rebooter->tryToReboot();
+  } catch (const CommandFailureException&) {
+    return kRefused;
+  }
+  return kSuccess;
+}
+
+void Reboot() {
+  switch (RebootExchange()) {
+    case kSuccess:
+      return;
+    case kUnreachable:
+      throw Unreachable();
+    default:
+      throw Dropped("taking the reboot command");
+  }
+}
+
+// 0 when a fresh connection to the service opens and learns its prompt.
+int Probe() {
   VQTCliFactory factory;
   std::unique_ptr<CliCommander> probe(factory.getCliCommander());
-  return probe != nullptr;
+  return probe != nullptr ? 0 : 1;
 }
 
-void Reboot(const CLI::Option* wait_option, double wait_seconds) {
-  {
-    VQTCliFactory factory;
-    auto rebooter = Obtain(factory.getRebooter());
-    try {
-      rebooter->tryToReboot();
-    } catch (const CommandFailureException&) {
-      throw Dropped("taking the reboot command");
-    }
-  }
-  if (wait_option->count() == 0) return;
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
 
+// Reboots, then waits for the service to go away and answer again. Every exchange runs under
+// one deadline, so the tool returns within `wait_seconds` and one quiet period whatever the
+// service does: probes start until `wait_seconds` have passed and none outlives the quiet
+// period after that.
+void RebootAndWait(double wait_seconds) {
+  const auto start = Clock::now();
+  const auto until = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(wait_seconds));
+  const auto hard_deadline = until + kQuietPeriod;
+  const std::optional<int> taken = RunBefore(hard_deadline, RebootExchange);
+  if (!taken) {
+    throw ToolError{kUnreachable, "the CLI service at " + SocketPath() +
+                                      " did not take the reboot command within " +
+                                      Seconds(wait_seconds) + " s"};
+  }
+  if (*taken == kUnreachable) throw Unreachable();
+  if (*taken != kSuccess) throw Dropped("taking the reboot command");
+
+  const auto pause = [&until] {
+    std::this_thread::sleep_for(std::min<Clock::duration>(kQuietPeriod, until - Clock::now()));
+  };
   // First see the service go away (a device that restarts without a visible gap gets a short
   // grace period), then wait for it to answer again.
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(wait_seconds));
-  const auto going_down_until = std::min(deadline, start + std::chrono::seconds(2));
+  const auto going_down_until = std::min(until, start + std::chrono::seconds(2));
   bool went_down = false;
   while (Clock::now() < going_down_until) {
-    if (!ServiceAnswers()) {
+    const std::optional<int> answered = RunBefore(hard_deadline, Probe);
+    if (answered != 0) {
       went_down = true;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pause();
   }
   if (!went_down) return;
-  while (Clock::now() < deadline) {
-    if (ServiceAnswers()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (Clock::now() < until) {
+    if (RunBefore(hard_deadline, Probe) == 0) return;
+    if (Clock::now() < until) pause();
   }
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%g", wait_seconds);
   throw ToolError{kUnreachable, "the CLI service at " + SocketPath() +
-                                    " did not answer again within " + seconds + " s of the reboot"};
+                                    " did not answer again within " + Seconds(wait_seconds) +
+                                    " s of the reboot"};
 }
 
-const char kFooter[] = R"(Exit status:
+// --- Arguments -------------------------------------------------------------------------------
+
+const char kCommands[] = "input, output, board, email, sms, query, send or reboot";
+
+std::string MainFooter() {
+  return std::string(R"(Exit status:
   0  success
   1  unexpected failure
   2  usage error (bad arguments)
   3  the CLI service cannot be reached, dropped the connection, or did not come back in time
   4  the CLI service refused the command
-  5  bad input or output name, state word, or message field
-  6  no recipient
+  5  bad input or output name, state word, raw line, or message field (one-line fields;
+     a body of at most )") +
+         std::to_string(kMaxBodyBytes) + R"( bytes)
+  6  no recipient, or an empty or multi-line one
   7  an input answered neither "high" nor "low"
   8  the slot holds no card of a known board type
 
+Every argument is checked before the tool connects. Each command has --help; the manual
+page is vqtcli(1).
+
 Environment:
   VQT_CLI_SOCKET  the service's socket (default /devices/cli_no_auth/cli.socket);
-                  --socket sets it)";
+                  --socket sets it
+)";
+}
+
+const char kCommandFooter[] = R"(Global options (anywhere on the line):
+  --socket PATH  the CLI service's socket (sets VQT_CLI_SOCKET)
+  --json         input, board and query print one JSON object
+
+Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
+
+// One sentence for what CLI11 itself refuses; the rest is judged after parsing.
+std::string UsageSentence(const CLI::ParseError& error) {
+  std::string what = error.what();
+  if (error.get_name() == "ArgumentMismatch") {
+    const std::string option = what.substr(0, what.find(':'));
+    if (what.find("received") != std::string::npos) return option + " may be given only once";
+    return option + " needs a value";
+  }
+  // "could not convert: NAME = VALUE": only flags, which take no value, get here.
+  const std::string converting = "ould not convert: ";
+  const size_t equals = what.find(" = ");
+  if (error.get_name() == "ConversionError" && equals != std::string::npos &&
+      what.compare(1, converting.size(), converting) == 0) {
+    return what.substr(1 + converting.size(), equals - 1 - converting.size()) +
+           " takes no value, not " +
+           Quote(what.substr(equals + 3));
+  }
+  if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1]))) {
+    what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+  }
+  return "the arguments are not understood: " + what;
+}
+
+// An argument that looks like an option ("--" alone is an ordinary leftover).
+bool LooksLikeOption(const std::string& argument) {
+  return argument.size() > 1 && argument[0] == '-' && argument != "--";
+}
+
+// What is left over after parsing, and positionals not given, as one sentence; "" when none.
+std::string LeftoverSentence(const CLI::App& app) {
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  std::vector<std::string> extras = app.remaining();
+  if (chosen.empty()) {
+    if (extras.empty()) return std::string("name a command: ") + kCommands;
+    if (LooksLikeOption(extras[0])) {
+      return Quote(extras[0]) + " is not an option of vqtcli";
+    }
+    return Quote(extras[0]) + " is not a vqtcli command: use " + kCommands;
+  }
+  const CLI::App& command = *chosen[0];
+  const std::string name = "the " + command.get_name() + " command";
+  for (const std::string& extra : command.remaining()) extras.push_back(extra);
+  if (!extras.empty()) {
+    if (LooksLikeOption(extras[0])) {
+      return Quote(extras[0]) + " is not an option of " + name;
+    }
+    return name + " has no place for " + Quote(extras[0]);
+  }
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_positional() && option->count() == 0) {
+      return name + " needs " + option->get_name() + ": " + option->get_description();
+    }
+  }
+  return "";
+}
 
 }  // namespace
 
 int Main(int argc, char** argv) {
   CLI::App app{"Talk to the device's CLI service: inputs, outputs, messages, raw commands."};
   app.name("vqtcli");
-  app.footer(kFooter);
-  app.require_subcommand(1);
+  app.footer(MainFooter());
+  // Leftovers and missing arguments are judged after parsing, each in a sentence of its own.
+  app.allow_extras();
   app.fallthrough();
   app.set_version_flag("--version", std::string("vqtcli ") + VQTCLI_VERSION_STRING);
 
   std::string socket;
   bool json = false;
-  app.add_option("--socket", socket, "the CLI service's socket (sets VQT_CLI_SOCKET)");
+  auto* socket_option =
+      app.add_option("--socket", socket, "the CLI service's socket (sets VQT_CLI_SOCKET)")
+          ->type_name("PATH");
   app.add_flag("--json", json, "input, board and query print one JSON object");
 
+  const auto add_command = [&app](const char* name, const char* description) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->footer(kCommandFooter);
+    command->allow_extras();
+    return command;
+  };
+  const std::string body_help = "the body (at most " + std::to_string(kMaxBodyBytes) +
+                                " bytes); without --text, standard input is read to its end "
+                                "and one final line feed dropped";
+
   std::string input_name;
-  auto* input = app.add_subcommand("input", "print the level of an input: high or low");
+  auto* input = add_command("input", "print the level of an input: high or low");
   input
       ->add_option("INPUT", input_name,
                    "SLOT.INPUT, for example 1.2; - reads it from standard input")
-      ->required();
+      ->required()
+      ->type_name("");
 
   std::string output_name;
   std::string output_word;
-  auto* output = app.add_subcommand("output", "open, close or toggle a named output");
-  output->add_option("NAME", output_name, "the output's name, for example relay1")->required();
-  output->add_option("STATE", output_word, "open, close or toggle")->required();
+  auto* output = add_command("output", "open, close or toggle a named output");
+  output->add_option("NAME", output_name, "the output's name, for example relay1")->required()->type_name("");
+  output->add_option("STATE", output_word, "open, close or toggle")->required()->type_name("");
 
-  int slot = 0;
-  auto* board = app.add_subcommand("board", "print the board type and name of a slot's card");
-  board->add_option("SLOT", slot, "the slot number")->required();
+  std::string slot_text;
+  auto* board = add_command("board", "print the board type and name of a slot's card");
+  board->add_option("SLOT", slot_text, "the slot number, from 1 up")->required()->type_name("");
 
   std::string email_to;
   std::string email_subject;
   std::string email_text;
-  auto* email =
-      app.add_subcommand("email",
-                         "send an e-mail to each recipient; the body is read from standard input "
-                         "unless --text gives it");
-  email->add_option("--to", email_to, "recipients separated by ';'");
-  email->add_option("--subject", email_subject, "the subject line");
-  auto* email_text_option = email->add_option("--text", email_text, "the body");
+  auto* email = add_command("email", "send an e-mail to each recipient");
+  email->add_option("--to", email_to, "recipients separated by ';'")->type_name("LIST");
+  email->add_option("--subject", email_subject, "the subject line")->type_name("TEXT");
+  auto* email_text_option = email->add_option("--text", email_text, body_help)->type_name("TEXT");
 
   std::string sms_to;
   std::string sms_modem;
   std::string sms_text;
-  auto* sms = app.add_subcommand(
-      "sms",
-      "send an SMS to each recipient; the body is read from standard input unless "
-      "--text gives it");
-  sms->add_option("--to", sms_to, "recipients separated by ';'");
-  sms->add_option("--modem", sms_modem, "the modem to send with");
-  auto* sms_text_option = sms->add_option("--text", sms_text, "the body");
+  auto* sms = add_command("sms", "send an SMS to each recipient");
+  sms->add_option("--to", sms_to, "recipients separated by ';'")->type_name("LIST");
+  sms->add_option("--modem", sms_modem, "the modem to send with")->type_name("TEXT");
+  auto* sms_text_option = sms->add_option("--text", sms_text, body_help)->type_name("TEXT");
 
   std::string query_line;
-  auto* query = app.add_subcommand("query", "send one raw CLI line and print the reply");
-  query->add_option("LINE", query_line, "the CLI line")->required();
+  auto* query = add_command("query", "send one raw CLI line and print the reply");
+  query->add_option("LINE", query_line, "the CLI line, without line breaks")->required()->type_name("");
 
   std::string send_line;
-  auto* send = app.add_subcommand("send", "send one raw CLI line; the reply is dropped");
-  send->add_option("LINE", send_line, "the CLI line")->required();
+  auto* send = add_command("send", "send one raw CLI line; the reply is dropped");
+  send->add_option("LINE", send_line, "the CLI line, without line breaks")->required()->type_name("");
 
-  double wait_seconds = 0;
-  auto* reboot = app.add_subcommand("reboot", "restart the device");
+  std::string wait_text;
+  auto* reboot = add_command("reboot", "restart the device");
   auto* wait_option =
       reboot
-          ->add_option("--wait", wait_seconds,
-                       "return only once the service answers again; fail after SECONDS")
-          ->check(CLI::NonNegativeNumber);
+          ->add_option("--wait", wait_text,
+                       "return only once the service answers again; fail after SECONDS (up to " +
+                           std::to_string(kMaxWaitSeconds) + ")")
+          ->type_name("SECONDS");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::string what = e.what();
-    if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1]))) {
-      what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+    // A missing argument is named by the leftover check, in the command's own words.
+    const std::string missing = e.get_name() == "RequiredError" ? LeftoverSentence(app) : "";
+    if (missing.empty()) {
+      std::cerr << "vqtcli: " << UsageSentence(e) << " (see vqtcli --help)\n";
+      return kUsage;
     }
-    std::cerr << "vqtcli: " << what << " (see vqtcli --help)\n";
+  }
+  std::string usage = LeftoverSentence(app);
+  if (usage.empty() && socket_option->count() > 0 && socket.empty()) {
+    usage = "--socket needs a path, not an empty text";
+  }
+  if (!usage.empty()) {
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    const std::string help =
+        chosen.empty() ? "vqtcli --help" : "vqtcli " + chosen[0]->get_name() + " --help";
+    std::cerr << "vqtcli: " << usage << " (see " << help << ")\n";
     return kUsage;
   }
-
   if (!socket.empty()) setenv(kSocketVariable, socket.c_str(), 1);
 
   try {
-    if (*input) ReadInput(InputNameArgument(input_name), json);
+    // Every argument first, so that a bad one fails alike with or without a service.
+    int slot = 0;
+    double wait_seconds = 0;
+    if (*input) {
+      input_name = InputNameArgument(input_name);
+      CheckInputName(input_name);
+    }
+    if (*output) {
+      CheckOutputName(output_name);
+      CheckStateWord(output_word);
+    }
+    if (*board) slot = ParseSlotNumber(slot_text);
+    if (*email) {
+      CheckRecipients(email_to, "e-mail");
+      CheckMessageField(email_subject, "subject", "e-mail");
+    }
+    if (*sms) {
+      CheckRecipients(sms_to, "SMS");
+      CheckMessageField(sms_modem, "modem", "SMS");
+    }
+    if (*query) CheckRawLine(query_line);
+    if (*send) CheckRawLine(send_line);
+    if (*reboot && wait_option->count() > 0) wait_seconds = ParseWaitSeconds(wait_text);
+
+    if (*input) ReadInput(input_name, json);
     if (*output) SetOutput(output_name, output_word);
     if (*board) ShowBoard(slot, json);
-    if (*email) SendEmail(email_to, email_subject, Body(email_text_option, email_text));
-    if (*sms) SendSms(sms_to, sms_modem, Body(sms_text_option, sms_text));
+    if (*email) {
+      SendEmail(email_to, email_subject,
+                MessageBody(email_text_option->count() > 0, email_text, "e-mail"));
+    }
+    if (*sms) SendSms(sms_to, sms_modem, MessageBody(sms_text_option->count() > 0, sms_text, "SMS"));
     if (*query) Query(query_line, json);
     if (*send) Send(send_line);
-    if (*reboot) Reboot(wait_option, wait_seconds);
+    if (*reboot) {
+      if (wait_option->count() > 0) {
+        RebootAndWait(wait_seconds);
+      } else {
+        Reboot();
+      }
+    }
   } catch (const ToolError& e) {
     std::cerr << "vqtcli: " << e.sentence << '\n';
     return e.status;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the built project into a temporary prefix, checks the layout, builds the examples
-# against it (C++ with find_package, C++ with pkg-config, C as C) and runs them, and the
-# installed programs, against the installed simulator.
+# Installs the built project into a temporary prefix, checks the layout (manual pages and the
+# bash completion included), builds the examples against it (C++ and C, each with find_package
+# and with pkg-config) and runs them, and the installed programs, against the installed
+# simulator.
 # Usage: install_and_consume.sh BUILD_DIR SOURCE_DIR CMAKE GENERATOR
 set -euo pipefail
 build=$1 source=$2 cmake=$3 generator=$4
@@ -38,6 +39,32 @@ done
 [ -f "$libdir/pkgconfig/vqtcli.pc" ] || fail "vqtcli.pc not installed"
 [ -x "$prefix/bin/vqtcli" ] && [ -x "$prefix/bin/vqt-cli-sim" ] || fail "programs not installed"
 
+# Manual pages, generated from the programs' own help: they render, and say what --help says.
+for program in vqtcli vqt-cli-sim; do
+  page=$prefix/share/man/man1/$program.1
+  [ -f "$page" ] || fail "manual page $program.1 not installed"
+  text=$(MANWIDTH=200 man -l "$page" 2>"$work/man.err") || fail "man cannot show $program.1"
+  [ ! -s "$work/man.err" ] || fail "man warns about $program.1: $(cat "$work/man.err")"
+  grep -q "^NAME" <<<"$text" && grep -q -- "--socket PATH" <<<"$text" ||
+    fail "$program.1 lacks its name or options"
+done
+grep -q "Exit status:" <<<"$(man -l "$prefix/share/man/man1/vqtcli.1" 2>/dev/null)" ||
+  fail "vqtcli.1 lacks the exit statuses"
+grep -q "line holds at most 1048576 bytes" \
+  <<<"$(MANWIDTH=200 man -l "$prefix/share/man/man1/vqt-cli-sim.1" 2>/dev/null)" ||
+  fail "vqt-cli-sim.1 lacks its limits"
+
+# The bash completion, where bash-completion looks for it, completes commands and words.
+completion=$prefix/share/bash-completion/completions/vqtcli
+[ -f "$completion" ] || fail "bash completion not installed"
+complete_words() {  # the completions of the words given, the last one being completed
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vqtcli
+           echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+}
+[ "$(complete_words vqtcli ou)" = output ] || fail "completion of a command: $(complete_words vqtcli ou)"
+[ "$(complete_words vqtcli --json output relay1 t)" = toggle ] || fail "completion of a state word"
+[ "$(complete_words vqtcli email --s)" = "--subject --socket" ] || fail "completion of an option"
+
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 version=$(sed -n 's/#define VQTCLI_VERSION_STRING "\(.*\)"/\1/p' "$prefix/include/vqtcli/version.h")
 [ "$(pkg-config --modversion vqtcli)" = "$version" ] || fail "pkg-config version is not $version"
@@ -56,6 +83,7 @@ build_example() {  # NAME SOURCE-FOLDER EXTRA-ARGS...
 build_example cpp-package cpp-host
 build_example cpp-pkgconfig cpp-host -DUSE_PKG_CONFIG=ON
 build_example c c-host
+build_example c-pkgconfig c-host -DUSE_PKG_CONFIG=ON
 grep -qx "VqtCli_DIR:PATH=$libdir/cmake/VqtCli" "$work/cpp-package/CMakeCache.txt" ||
   fail "cpp-package did not find the installed package"
 grep -q "^VQTCLI_LIBDIR:INTERNAL=.*$(basename "$libdir")\$" "$work/cpp-pkgconfig/CMakeCache.txt" ||
@@ -88,10 +116,12 @@ for variant in cpp-package cpp-pkgconfig; do
   grep -q '"recipient":"b@y"' <<<"$box" || fail "$variant second recipient: $box"
 done
 
-out=$("$work/c/c_host" 'status.device_info.slot[1].board_type' 'status.sio1.input_2')
-[ "$out" = "$(printf '%s\n' "vqtcli $version, service at $socket" \
-  'status.device_info.slot[1].board_type -> K7SER' 'status.sio1.input_2 -> high')" ] ||
-  fail "c_host printed: $out"
+for variant in c c-pkgconfig; do
+  out=$("$work/$variant/c_host" 'status.device_info.slot[1].board_type' 'status.sio1.input_2')
+  [ "$out" = "$(printf '%s\n' "vqtcli $version, service at $socket" \
+    'status.device_info.slot[1].board_type -> K7SER' 'status.sio1.input_2 -> high')" ] ||
+    fail "$variant c_host printed: $out"
+done
 
 # Unreachable: each example says so and exits 1.
 for program in "$work/cpp-package/cpp_host 1.2 relay1 a" "$work/c/c_host x"; do
@@ -102,4 +132,4 @@ for program in "$work/cpp-package/cpp_host 1.2 relay1 a" "$work/c/c_host x"; do
   [ "$status" = 1 ] || fail "$program against no service exited $status"
   grep -q 'cannot reach the CLI service' "$work/err" || fail "$program said: $(cat "$work/err")"
 done
-echo "installed, built and ran: cpp (package), cpp (pkg-config), c"
+echo "installed, built and ran: cpp (package), cpp (pkg-config), c (package), c (pkg-config)"

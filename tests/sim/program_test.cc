@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -12,6 +13,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -37,11 +41,16 @@ std::string ReadFrom(int fd, bool one_line) {
 
 class SimProcess {
  public:
-  explicit SimProcess(const std::vector<std::string>& arguments) {
+  // `max_files` > 0 lowers the program's descriptor limit to that many.
+  explicit SimProcess(const std::vector<std::string>& arguments, rlim_t max_files = 0) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) abort();
     pid_ = fork();
     if (pid_ == 0) {
+      if (max_files > 0) {
+        const rlimit limit{max_files, max_files};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+      }
       dup2(out[1], 1);
       dup2(err[1], 2);
       vqtsim::FavourCallingThread();
@@ -66,8 +75,22 @@ class SimProcess {
   }
 
   std::string ReadyLine() { return ReadFrom(out_, true); }
+  int Out() const { return out_; }
   std::string Stderr() { return ReadFrom(err_, false); }
   void Signal(int number) { kill(pid_, number); }
+  // The CPU time the program has used so far, user and system, in clock ticks.
+  long CpuTicks() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+  }
   // The exit status, or -1 when it did not exit normally.
   int Wait() {
     int status = 0;
@@ -178,6 +201,64 @@ TEST_F(Program, ModelOptionsRepliesFileAndTranscript) {
     EXPECT_EQ(record["connection"], 1);
     EXPECT_TRUE(record["time"].is_string());
   }
+}
+
+// Out of descriptors, the service stops accepting instead of spinning on the listener, and
+// accepts again once a connection closes.
+TEST_F(Program, WaitsForADescriptorWithoutSpinning) {
+  SimProcess sim({"--socket", socket_}, 16);
+  ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < 24; ++i) clients.push_back(std::make_unique<RawClient>(socket_));
+  // Connections are accepted in order: the first client without a greeting waits in the
+  // backlog, and while it waits a spinning loop would burn the whole CPU.
+  std::size_t served = 0;
+  long before = 0;
+  for (; served < clients.size(); ++served) {
+    before = sim.CpuTicks();
+    if (clients[served]->ReadUntil("\ncli> ", std::chrono::milliseconds(1000)).empty()) break;
+  }
+  ASSERT_GT(served, 0u);
+  ASSERT_LT(served, clients.size()) << "the descriptor limit did not bite";
+  EXPECT_LT(sim.CpuTicks() - before, sysconf(_SC_CLK_TCK) / 2);
+  clients.front().reset();
+  EXPECT_EQ(clients[served]->ReadUntil("\ncli> "), "Device CLI ready.\n\ncli> ");
+}
+
+TEST_F(Program, VersionAndLimitsInItsHelp) {
+  SimProcess version({"--version"});
+  EXPECT_EQ(ReadFrom(version.Out(), false), std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION + "\n");
+  EXPECT_EQ(version.Wait(), 0);
+  SimProcess help({"--help"});
+  const std::string text = ReadFrom(help.Out(), false);
+  EXPECT_EQ(help.Wait(), 0);
+  EXPECT_NE(text.find("a line holds at most 1048576 bytes"), std::string::npos) << text;
+  EXPECT_NE(text.find("64 MiB"), std::string::npos) << text;
+}
+
+// The transcript says why a connection was dropped.
+TEST_F(Program, DropsAreInTheTranscript) {
+  const std::string transcript = folder_ + "/transcript.jsonl";
+  SimProcess sim({"--socket", socket_, "--transcript", transcript});
+  ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
+  {
+    RawClient client(socket_);
+    client.Send(std::string(1 << 20, 'x') + "y\n");
+    EXPECT_TRUE(client.WaitForClose());
+  }
+  sim.Signal(SIGTERM);
+  ASSERT_EQ(sim.Wait(), 0);
+  std::ifstream in(transcript);
+  std::vector<std::string> events;
+  nlohmann::json drop;
+  for (std::string text; std::getline(in, text);) {
+    const nlohmann::json record = nlohmann::json::parse(text);
+    events.push_back(record["event"]);
+    if (record["event"] == "drop") drop = record;
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"connect", "drop", "disconnect"}));
+  EXPECT_EQ(drop["reason"], "line too long");
+  EXPECT_EQ(drop["connection"], 1);
 }
 
 TEST_F(Program, RejectsAMalformedModelOption) {

@@ -1,9 +1,21 @@
 // The vqtcli program end to end: the built binary against the stand-in service, checking what
 // it prints, what it reports and how it exits, and what the device saw.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -113,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Subcommands, PrintTest,
 
 struct JsonCase {
   std::vector<std::string> args;
-  nlohmann::json value;
+  nlohmann::ordered_json value;  // in the order the tool writes the keys
 };
 void PrintTo(const JsonCase& c, std::ostream* os) { *os << Joined(c.args); }
 
@@ -124,7 +136,7 @@ TEST_P(JsonTest, PrintsOneJsonObject) {
   ASSERT_EQ(r.status, kSuccess) << r.err;
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
-  EXPECT_EQ(nlohmann::json::parse(r.out), GetParam().value);
+  EXPECT_EQ(r.out, GetParam().value.dump() + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,39 +173,132 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FailureTest,
     ::testing::Values(
         FailureCase{{"output", "nope", "open"}, kRefused, "refused to select output \"nope\""},
-        FailureCase{{"input", "1"}, kBadName, "\"1\" is not an input name"},
-        FailureCase{{"input", "1x2"}, kBadName, "\"1x2\" is not an input name"},
-        FailureCase{{"output", "relay1", "Open"}, kBadName, "\"Open\" is not a state word"},
-        FailureCase{{"output", "", "open"}, kBadName, "\"\" is not an output name"},
-        FailureCase{{"email", "--to", "a", "--subject", "x\ny", "--text", "t"},
-                    kBadName,
-                    "subject holds a line break"},
         FailureCase{{"sms", "--to", "a", "--text", "a\n-----END sms-----\nb"},
                     kBadName,
                     "body holds a NUL byte or a line reading -----END sms-----"},
-        FailureCase{{"email", "--text", "t"}, kNoRecipient, "has no recipient"},
-        FailureCase{{"sms", "--to", "", "--text", "t"}, kNoRecipient, "has no recipient"},
         FailureCase{{"input", "1.3"}, kBadInputReply, "answered \"maybe\""},
         FailureCase{{"input", "4.1"}, kUnknownCard, "slot 4 holds no card of a known board type"},
         FailureCase{{"board", "4"}, kUnknownCard, "(the device reports \"K7XYZ\")"},
-        FailureCase{{"board", "9"}, kUnknownCard, "slot 9 holds no card"},
-        FailureCase{{}, kUsage, "subcommand is required"},
-        FailureCase{{"frobnicate"}, kUsage, "see vqtcli --help"},
-        FailureCase{{"board", "x"}, kUsage, "see vqtcli --help"},
-        FailureCase{{"input"}, kUsage, "INPUT"}, FailureCase{{"output", "relay1"}, kUsage, "STATE"},
-        FailureCase{{"reboot", "--wait", "-1"}, kUsage, "see vqtcli --help"},
-        FailureCase{{"input", "1.2", "--bogus"}, kUsage, "see vqtcli --help"}));
+        FailureCase{{"board", "9"}, kUnknownCard, "slot 9 holds no card"}));
 
-TEST_F(FailureTest, RejectedWordsAndRecipientsSendNothing) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"output", "relay1", "Open"}, {"email", "--text", "t"}, {"input", "1x2"}}) {
-    service_.ClearEvents();
-    EXPECT_NE(Run(args).status, kSuccess);
-    EXPECT_EQ(service_.Commands(), std::vector<std::string>{}) << args[0];
+// --- Arguments, judged before connecting --------------------------------------------------------
+
+// A bad argument gets the same status and sentence whether or not a service is there, and the
+// service sees not even a connection.
+struct ArgumentCase {
+  std::vector<std::string> args;
+  int status;
+  std::string err;  // all of standard error
+  std::string input = "";
+};
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << Joined(c.args); }
+
+class ArgumentTest : public ToolTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(ArgumentTest, FailsAlikeWithAndWithoutAService) {
+  const ArgumentCase& c = GetParam();
+  for (const std::string& socket : {service_.path(), std::string("/nonexistent/cli.socket")}) {
+    const ProgramResult r =
+        vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, c.args, c.input, {"VQT_CLI_SOCKET=" + socket});
+    EXPECT_EQ(r.status, c.status) << socket;
+    EXPECT_EQ(r.out, "") << socket;
+    EXPECT_EQ(r.err, c.err) << socket;
   }
-  EXPECT_EQ(Output("relay1"), "open");
-  EXPECT_TRUE(Outbox().empty());
+  EXPECT_EQ(service_.ConnectionCount(), 0);
 }
+
+const std::string kCommands = "input, output, board, email, sms, query, send or reboot";
+const std::string kOver = std::string(1 << 20, 'x') + "y\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentTest,
+    ::testing::Values(
+        // Names and words, by the library's rules.
+        ArgumentCase{{"input", "1.x"}, kBadName,
+                     "vqtcli: \"1.x\" is not an input name: write it as SLOT.INPUT, for example "
+                     "1.2\n"},
+        ArgumentCase{{"input", "1x2"}, kBadName,
+                     "vqtcli: \"1x2\" is not an input name: write it as SLOT.INPUT, for example "
+                     "1.2\n"},
+        ArgumentCase{{"input", "99999999999.1"}, kBadName,
+                     "vqtcli: \"99999999999.1\" is not an input name: write it as SLOT.INPUT, "
+                     "for example 1.2\n"},
+        ArgumentCase{{"output", "", "open"}, kBadName,
+                     "vqtcli: \"\" is not an output name: it must be one line and not empty\n"},
+        ArgumentCase{{"output", "re\nlay", "open"}, kBadName,
+                     "vqtcli: \"re\\nlay\" is not an output name: it must be one line and not "
+                     "empty\n"},
+        ArgumentCase{{"output", "relay1", "Open"}, kBadName,
+                     "vqtcli: \"Open\" is not a state word: use open, close or toggle\n"},
+        // Raw lines: one CLI line each.
+        ArgumentCase{{"query", "a\nadministration.reset.reset"}, kBadName,
+                     "vqtcli: \"a\\nadministration.reset.reset\" is not one CLI line: it holds "
+                     "a line break or a NUL byte\n"},
+        ArgumentCase{{"send", "x\ry"}, kBadName,
+                     "vqtcli: \"x\\ry\" is not one CLI line: it holds a line break or a NUL "
+                     "byte\n"},
+        // Recipients and message fields.
+        ArgumentCase{{"email", "--text", "t"}, kNoRecipient,
+                     "vqtcli: the e-mail has no recipient: name them with --to 'a;b'\n"},
+        ArgumentCase{{"email", "--to", ";", "--text", "t"}, kNoRecipient,
+                     "vqtcli: the e-mail was not sent: recipient 1 of 1 in --to is empty\n"},
+        ArgumentCase{{"sms", "--to", ";;;;", "--text", "t"}, kNoRecipient,
+                     "vqtcli: the SMS was not sent: recipient 1 of 4 in --to is empty\n"},
+        ArgumentCase{{"email", "--to", "a;;b", "--text", "t"}, kNoRecipient,
+                     "vqtcli: the e-mail was not sent: recipient 2 of 3 in --to is empty\n"},
+        ArgumentCase{{"sms", "--to", "a;b\nc", "--text", "t"}, kNoRecipient,
+                     "vqtcli: the SMS was not sent: recipient 2 of 2 in --to holds a line break "
+                     "or a NUL byte\n"},
+        ArgumentCase{{"email", "--to", "a", "--subject", "x\ny", "--text", "t"}, kBadName,
+                     "vqtcli: the e-mail was not sent: its subject holds a line break or a NUL "
+                     "byte\n"},
+        ArgumentCase{{"sms", "--to", "a", "--modem", "1\r", "--text", "t"}, kBadName,
+                     "vqtcli: the SMS was not sent: its modem holds a line break or a NUL byte\n"},
+        ArgumentCase{{"email", "--to", "a"}, kBadName,
+                     "vqtcli: the e-mail was not sent: its body is longer than 1048576 bytes\n",
+                     kOver},
+        // Numbers.
+        ArgumentCase{{"board", "abc"}, kUsage,
+                     "vqtcli: \"abc\" is not a slot number: write a whole number from 1 up, for "
+                     "example 1\n"},
+        ArgumentCase{{"board", "0"}, kUsage,
+                     "vqtcli: \"0\" is not a slot number: write a whole number from 1 up, for "
+                     "example 1\n"},
+        ArgumentCase{{"board", "-1"}, kUsage,
+                     "vqtcli: \"-1\" is not a slot number: write a whole number from 1 up, for "
+                     "example 1\n"},
+        ArgumentCase{{"reboot", "--wait", "-1"}, kUsage,
+                     "vqtcli: --wait takes a number of seconds above 0 and up to 3600, not "
+                     "\"-1\"\n"},
+        ArgumentCase{{"reboot", "--wait", "1e999"}, kUsage,
+                     "vqtcli: --wait takes a number of seconds above 0 and up to 3600, not "
+                     "\"1e999\"\n"},
+        // What the parser meets.
+        ArgumentCase{{}, kUsage, "vqtcli: name a command: " + kCommands + " (see vqtcli --help)\n"},
+        ArgumentCase{{"bogus"}, kUsage,
+                     "vqtcli: \"bogus\" is not a vqtcli command: use " + kCommands +
+                         " (see vqtcli --help)\n"},
+        ArgumentCase{{"input"}, kUsage,
+                     "vqtcli: the input command needs INPUT: SLOT.INPUT, for example 1.2 (see "
+                     "vqtcli input --help)\n"},
+        ArgumentCase{{"output", "relay1"}, kUsage,
+                     "vqtcli: the output command needs STATE: open, close or toggle (see vqtcli "
+                     "output --help)\n"},
+        ArgumentCase{{"input", "1.2", "--bogus"}, kUsage,
+                     "vqtcli: \"--bogus\" is not an option of the input command (see vqtcli "
+                     "input --help)\n"},
+        ArgumentCase{{"board", "1", "2"}, kUsage,
+                     "vqtcli: the board command has no place for \"2\" (see vqtcli board "
+                     "--help)\n"},
+        ArgumentCase{{"email", "--to"}, kUsage,
+                     "vqtcli: --to needs a value (see vqtcli --help)\n"},
+        ArgumentCase{{"email", "--to", "a", "--to", "b", "--text", "t"}, kUsage,
+                     "vqtcli: --to may be given only once (see vqtcli --help)\n"},
+        ArgumentCase{{"--json=maybe", "input", "1.2"}, kUsage,
+                     "vqtcli: --json takes no value, not \"maybe\" (see vqtcli --help)\n"},
+        ArgumentCase{{"--socket", "", "input", "1.2"}, kUsage,
+                     "vqtcli: --socket needs a path, not an empty text (see vqtcli input "
+                     "--help)\n"}));
 
 // The library's own line about an unknown card stays off the tool's standard output.
 TEST_F(FailureTest, UnknownCardLeavesStandardOutputClean) {
@@ -299,6 +404,87 @@ TEST_F(ToolTest, TextOptionWinsOverStandardInput) {
   EXPECT_EQ(outbox[0].body, "");
 }
 
+// A body of the tool's full limit makes a text line over the simulator's line limit: the
+// simulator refuses it and drops the connection, and the tool says why.
+TEST_F(ToolTest, BodyAtTheLimitMeetsTheLineLimit) {
+  const ProgramResult r = Run({"email", "--to", "a"}, std::string(1 << 20, 'x') + "\n");
+  EXPECT_EQ(r.status, kUnreachable);
+  ExpectOneSentence(r);
+  EXPECT_THAT(r.err, HasSubstr("stopped answering while sending the e-mail"));
+  EXPECT_THAT(r.err, HasSubstr("line too long"));
+  bool dropped = false;
+  for (const vqtsim::Event& e : service_.Events()) {
+    dropped = dropped || (e.kind == vqtsim::Event::Kind::kDrop && e.line == "line too long");
+  }
+  EXPECT_TRUE(dropped);
+  EXPECT_TRUE(Outbox().empty());
+}
+
+// Runs the tool with a terminal as its standard input, types `typed` into it and ends the
+// input with Ctrl-D.
+ProgramResult RunOnTerminal(const std::vector<std::string>& args, const std::string& typed) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const std::string slave_name = ptsname(master);
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  std::vector<std::string> argv_text{VQTCLI_TOOL_PATH};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int slave = open(slave_name.c_str(), O_RDWR);
+    dup2(slave, STDIN_FILENO);
+    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProgramResult result;
+  // The note comes before the tool reads: type only once it is there.
+  char c;
+  while (result.err.find('\n') == std::string::npos && read(err_pipe[0], &c, 1) == 1) {
+    result.err += c;
+  }
+  const std::string keys = typed + "\x04";
+  if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    throw std::runtime_error("cannot type");
+  }
+  for (int fd : {out_pipe[0], err_pipe[0]}) {
+    std::string& sink = fd == out_pipe[0] ? result.out : result.err;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) sink.append(chunk, static_cast<size_t>(n));
+    close(fd);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  close(master);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+TEST_F(ToolTest, BodyFromATerminalIsAnnounced) {
+  const ProgramResult r =
+      RunOnTerminal({"--socket", service_.path(), "sms", "--to", "p"}, "typed body\n");
+  EXPECT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "vqtcli: reading the SMS's body from standard input until end of input (Ctrl-D); "
+            "--text gives it instead\n");
+  const auto outbox = Outbox();
+  ASSERT_EQ(outbox.size(), 1u);
+  EXPECT_EQ(outbox[0].body, "typed body");
+}
+
 TEST_F(ToolTest, SendAndQueryPassTheLineUnchanged) {
   ASSERT_EQ(Run({"send", "sim.output relay2=open"}).status, kSuccess);
   EXPECT_EQ(Output("relay2"), "open");
@@ -370,6 +556,89 @@ TEST_F(RebootGoneTest, FailsWhenTheTimeIsUp) {
   EXPECT_THAT(r.err, HasSubstr("did not answer again within 0.5 s of the reboot"));
 }
 
+// A service that never lets a quiet period pass, or never speaks: it accepts every connection
+// and then writes `piece` to each every `every`, for as long as it lives.
+class RestlessService {
+ public:
+  RestlessService(std::string piece, std::chrono::milliseconds every)
+      : piece_(std::move(piece)), every_(every) {
+    char folder[] = "/tmp/vqtcli-restless-XXXXXX";
+    if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = folder;
+    path_ = folder_ + "/cli.socket";
+    listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listen_fd_, 16) != 0) {
+      throw std::runtime_error("cannot listen");
+    }
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RestlessService() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : clients_) close(fd);
+    close(listen_fd_);
+    unlink(path_.c_str());
+    rmdir(folder_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd entry{listen_fd_, POLLIN, 0};
+      poll(&entry, 1, static_cast<int>(every_.count()));
+      for (int fd; (fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+        clients_.push_back(fd);
+      }
+      for (int fd : clients_) {
+        if (!piece_.empty()) {
+          [[maybe_unused]] ssize_t n = send(fd, piece_.data(), piece_.size(), MSG_NOSIGNAL);
+        }
+      }
+    }
+  }
+
+  std::string piece_;
+  std::chrono::milliseconds every_;
+  std::string folder_;
+  std::string path_;
+  int listen_fd_ = -1;
+  std::vector<int> clients_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct RestlessCase {
+  const char* name;
+  std::string piece;
+  int every_ms;
+};
+void PrintTo(const RestlessCase& c, std::ostream* os) { *os << c.name; }
+
+class RebootBoundTest : public ::testing::TestWithParam<RestlessCase> {};
+
+// However the service behaves, --wait bounds the whole command. A hang would run on for ever;
+// a few seconds of slack keep a loaded machine from failing the test.
+TEST_P(RebootBoundTest, ReturnsWithinTheWait) {
+  RestlessService service(GetParam().piece, std::chrono::milliseconds(GetParam().every_ms));
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult r = vqtcli_test::RunProgram(
+      VQTCLI_TOOL_PATH, {"--socket", service.path(), "reboot", "--wait", "1"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, kUnreachable);
+  ExpectOneSentence(r);
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, RebootBoundTest,
+                         ::testing::Values(RestlessCase{"trickles", "x", 50},
+                                           RestlessCase{"streams", std::string(4096, 'y'), 5},
+                                           RestlessCase{"never_answers", "", 50}));
+
 // A service that closes the connection in the middle of a multi-line action.
 vqtsim::ServiceOptions ClosesAfterTwoLines() {
   vqtsim::ServiceOptions options = SampleDevice();
@@ -410,10 +679,19 @@ TEST(HelpTest, EverySubcommandHasHelp) {
     EXPECT_EQ(r.status, kSuccess) << sub;
     EXPECT_THAT(r.out, HasSubstr("Usage")) << sub;
     EXPECT_THAT(r.out, HasSubstr(sub));
+    // The global options are shown; the exit table is pointed to, not repeated.
+    EXPECT_THAT(r.out, HasSubstr("--socket PATH")) << sub;
+    EXPECT_THAT(r.out, HasSubstr("--json")) << sub;
+    EXPECT_THAT(r.out, HasSubstr("see vqtcli --help, or man vqtcli")) << sub;
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Exit status:"))) << sub;
   }
   const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--help"});
   EXPECT_EQ(r.status, kSuccess);
   EXPECT_THAT(r.out, HasSubstr("Exit status:"));
+  for (const char* sub : {"email", "sms"}) {
+    const ProgramResult h = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
+    EXPECT_THAT(h.out, HasSubstr("at most 1048576 bytes")) << sub;
+  }
 }
 
 TEST(HelpTest, VersionIsTheLibrarysVersion) {

@@ -1,0 +1,189 @@
+#include "argument_checks.h"
+
+#include <climits>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <vqtcli/vqtcli.h>
+
+#include "sentence.h"
+
+namespace vqttool {
+namespace {
+
+// The product layers of the library judge names and recipients without a connection, but are
+// abstract: these subclasses exist only to reach their checks, and perform no action.
+class InputNameCheck : public VQTInputReader {
+ public:
+  explicit InputNameCheck(std::string name) : VQTInputReader(std::move(name)) {}
+  std::string tryToReadInputState() override {
+    throw std::logic_error("an input name check reads no input");
+  }
+};
+
+class OutputNameCheck : public VQTOutputSetter {
+ public:
+  explicit OutputNameCheck(std::string name) : VQTOutputSetter(std::move(name)) {}
+  void tryToSetOutputState(const OutputState&) override {
+    throw std::logic_error("an output name check switches no output");
+  }
+};
+
+class EmailRecipientsCheck : public VQTEmailMessageSender {
+ public:
+  explicit EmailRecipientsCheck(const std::string& to)
+      : VQTEmailMessageSender(EmailMessage(to, "", "")) {}
+  void tryToSendEmailMessage() override {
+    throw std::logic_error("a recipient check sends no e-mail");
+  }
+};
+
+class SmsRecipientsCheck : public VQTSMSMessageSender {
+ public:
+  explicit SmsRecipientsCheck(const std::string& to) { setSMSMessage(SMSMessage(to, "", "")); }
+  void tryToSendSMSMessage() override { throw std::logic_error("a recipient check sends no SMS"); }
+};
+
+// The library's one-line rule (no CR, LF or NUL), the one its CLI layer applies to every field
+// before sending. Before a connection it is reachable through the output setter's name check,
+// which adds only that the empty name fails.
+bool IsOneLine(const std::string& value) {
+  if (value.empty()) return true;
+  OutputNameCheck check(value);
+  try {
+    check.checkOutputName();
+  } catch (const InvalidNameException&) {
+    return false;
+  }
+  return true;
+}
+
+// Decimal digits only, whose value fits an int.
+bool ParseDigits(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  long long sum = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    sum = sum * 10 + (c - '0');
+    if (sum > INT_MAX) return false;
+  }
+  value = static_cast<int>(sum);
+  return true;
+}
+
+ToolError NotAnInputName(const std::string& name) {
+  return {kBadName, Quote(name) + " is not an input name: write it as SLOT.INPUT, for example 1.2"};
+}
+
+}  // namespace
+
+void CheckInputName(const std::string& name) {
+  InputNameCheck check(name);
+  try {
+    check.checkInputName();
+  } catch (const InvalidNameException&) {
+    throw NotAnInputName(name);
+  }
+  // The reader's pattern lets any one character stand between the numbers; the read itself
+  // then demands a full stop and a slot that fits an int, and refuses other names before any
+  // traffic, but only once connected. Judged here with the library's splitter, so that the
+  // refusal does not depend on the service being there.
+  const std::vector<std::string> fields = StringSplitter().splitString(name, '.');
+  int slot = 0;
+  if (fields.size() != 2 || !ParseDigits(fields[0], slot)) throw NotAnInputName(name);
+}
+
+void CheckOutputName(const std::string& name) {
+  OutputNameCheck check(name);
+  try {
+    check.checkOutputName();
+  } catch (const InvalidNameException&) {
+    throw ToolError{kBadName,
+                    Quote(name) + " is not an output name: it must be one line and not empty"};
+  }
+}
+
+void CheckStateWord(const std::string& word) {
+  OutputState state(word);
+  if (!state.isOpen() && !state.isClose() && !state.isToggle()) {
+    throw ToolError{kBadName, Quote(word) + " is not a state word: use open, close or toggle"};
+  }
+}
+
+void CheckRawLine(const std::string& line) {
+  if (!IsOneLine(line)) {
+    throw ToolError{kBadName, Quote(line) +
+                                  " is not one CLI line: it holds a line break or a NUL byte"};
+  }
+}
+
+void CheckRecipients(const std::string& to, const std::string& kind) {
+  std::vector<std::string> recipients;
+  try {
+    if (kind == "SMS") {
+      recipients = SmsRecipientsCheck(to).getRecipients();
+    } else {
+      recipients = EmailRecipientsCheck(to).getRecipients();
+    }
+  } catch (const InvalidRecipientException&) {
+    throw ToolError{kNoRecipient, "the " + kind + " has no recipient: name them with --to 'a;b'"};
+  }
+  for (std::size_t i = 0; i < recipients.size(); ++i) {
+    const std::string position = "recipient " + std::to_string(i + 1) + " of " +
+                                 std::to_string(recipients.size()) + " in --to";
+    // The library would send an empty piece as a recipient of its own; nobody means that.
+    if (recipients[i].empty()) {
+      throw ToolError{kNoRecipient, "the " + kind + " was not sent: " + position + " is empty"};
+    }
+    if (!IsOneLine(recipients[i])) {
+      throw ToolError{kNoRecipient, "the " + kind + " was not sent: " + position +
+                                        " holds a line break or a NUL byte"};
+    }
+  }
+}
+
+void CheckMessageField(const std::string& value, const std::string& field,
+                       const std::string& kind) {
+  if (!IsOneLine(value)) {
+    throw ToolError{kBadName, "the " + kind + " was not sent: its " + field +
+                                  " holds a line break or a NUL byte"};
+  }
+}
+
+int ParseSlotNumber(const std::string& text) {
+  int slot = 0;
+  if (!ParseDigits(text, slot) || slot < 1) {
+    throw ToolError{kUsage, Quote(text) +
+                                " is not a slot number: write a whole number from 1 up, for "
+                                "example 1"};
+  }
+  return slot;
+}
+
+double ParseWaitSeconds(const std::string& text) {
+  // Digits with at most one decimal point; no sign, exponent, hexadecimal or infinity.
+  bool digit = false;
+  int points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      digit = false;
+      points = 2;
+      break;
+    }
+  }
+  const double seconds = digit && points <= 1 ? std::strtod(text.c_str(), nullptr) : -1;
+  if (!(seconds > 0 && seconds <= kMaxWaitSeconds)) {
+    throw ToolError{kUsage, "--wait takes a number of seconds above 0 and up to " +
+                                std::to_string(kMaxWaitSeconds) + ", not " + Quote(text)};
+  }
+  return seconds;
+}
+
+}  // namespace vqttool
