@@ -74,4 +74,15 @@ TEST_F(LongInputNamesToolTest, LongNamesFailLikeShortOnesWithoutACommand) {
   EXPECT_TRUE(service_.Commands().empty()) << "the service saw a command";
 }
 
+TEST_F(LongInputNamesToolTest, StandardInputBeyondItsBoundIsRefusedWithoutReadingOn) {
+  // One byte past the 16 MiB bound, with more behind it that the tool must not wait for.
+  const std::string input((std::size_t{16} << 20) + 2 + 65536, '7');
+  const ProgramResult r = Run({"input", "-"}, input);
+  EXPECT_EQ(r.status, kBadName);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "vqtcli: the input name on standard input is longer than 16777216 bytes\n");
+  EXPECT_TRUE(service_.Commands().empty()) << "the service saw a command";
+}
+
 }  // namespace

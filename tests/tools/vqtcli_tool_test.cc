@@ -279,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "vqtcli: \"bogus\" is not a vqtcli command: use " + kCommands +
                          " (see vqtcli --help)\n"},
         ArgumentCase{{"input"}, kUsage,
-                     "vqtcli: the input command needs INPUT: SLOT.INPUT, for example 1.2 (see "
-                     "vqtcli input --help)\n"},
+                     "vqtcli: the input command needs INPUT: SLOT.INPUT, for example 1.2; - reads "
+                     "it from standard input (see vqtcli input --help)\n"},
         ArgumentCase{{"output", "relay1"}, kUsage,
                      "vqtcli: the output command needs STATE: open, close or toggle (see vqtcli "
                      "output --help)\n"},
