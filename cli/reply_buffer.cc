@@ -34,6 +34,8 @@ bool ReplyBuffer::ReserveBlock(std::size_t block) {
   std::size_t needed = size_ + block + 1;
   if (needed <= capacity_) return true;
   std::size_t grown = capacity_ + capacity_ / 2;
+  // A read never holds more than its bound and one chunk, so growth stops there.
+  if (grown > kLargestCapacity) grown = kLargestCapacity;
   std::size_t capacity = grown > needed ? grown : needed;
   // A long text moves to a block that the allocator maps on its own: growing that block remaps
   // its pages instead of copying them, and pages not yet written cost no memory. glibc maps

@@ -3,7 +3,11 @@
 #ifndef VQTCLI_CLI_REPLY_BUFFER_H
 #define VQTCLI_CLI_REPLY_BUFFER_H
 
+#include <vqtcli/k7_cli.h>
+
 #include <cstddef>
+
+#include "cli/reply_scan.h"
 
 namespace vqtcli {
 
@@ -17,6 +21,12 @@ class ReplyBuffer {
   static constexpr std::size_t kMapFrom = 4u * 1024 * 1024;
   static constexpr std::size_t kAlwaysMapped =
       (sizeof(long) >= 8 ? 34u : 8u) * 1024 * 1024 - 2 * sizeof(std::size_t);
+
+  // Growth by half stops here: a read holds at most its bound (K7_CLI_MAX_READ_BYTES) and one
+  // chunk beyond it, and a NUL.
+  static constexpr std::size_t kLargestCapacity =
+      K7_CLI_MAX_READ_BYTES + kChunkSize + 1 > kAlwaysMapped ? K7_CLI_MAX_READ_BYTES + kChunkSize + 1
+                                                             : kAlwaysMapped;
 
   // `keep` is how many of the last bytes of the text are kept after each Commit(): kKeepAll
   // for a reply, or a terminator's length when only the search needs the text.

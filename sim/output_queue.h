@@ -16,6 +16,8 @@ class OutputQueue {
  public:
   // Pieces go out in the order pushed; a piece is never due before the one ahead of it.
   void Push(std::string bytes, Clock::time_point not_before);
+  // Queues `bytes` written `times` times over, without holding them all (a flood).
+  void PushRepeated(std::string bytes, std::size_t times, Clock::time_point not_before);
   bool HasDue(Clock::time_point now) const;
   // When the piece at the front becomes due; nullopt when nothing waits.
   std::optional<Clock::time_point> NextDue() const;
@@ -28,6 +30,7 @@ class OutputQueue {
     std::string bytes;
     std::size_t written = 0;
     Clock::time_point not_before;
+    std::size_t times_left = 1;  // including the one being written
   };
   std::deque<Piece> pieces_;
 };

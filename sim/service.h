@@ -51,6 +51,7 @@ class Service {
   void HandleLine(Connection& connection, const std::string& line);
   DeviceAnswer Answer(Connection& connection, const std::string& line);
   void QueueAnswer(Connection& connection, const std::string& text, int delay_ms);
+  void QueueFlood(Connection& connection, std::size_t bytes, int delay_ms);
   void Flush(Connection& connection);
   void Close(Connection& connection);
   void GoDown();

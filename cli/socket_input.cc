@@ -1,0 +1,93 @@
+#include "cli/socket_input.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cli/quiet_period.h"
+#include "cli/reply_scan.h"
+
+namespace vqtcli {
+
+Received SocketInput::Receive(char* into, std::size_t want, bool peek, std::size_t* got) {
+  if (is_socket_) {
+    Received result = ReceiveFromSocket(into, want, peek, got);
+    if (result != Received::kFailed || errno != ENOTSOCK) return result;
+    is_socket_ = false;  // nothing was taken: the same receive, the other way
+  }
+  return ReceiveFromStream(into, want, got);
+}
+
+Received SocketInput::ReceiveFromSocket(char* into, std::size_t want, bool peek,
+                                        std::size_t* got) {
+  const int flags = MSG_DONTWAIT | (peek ? MSG_PEEK : 0);
+  bool try_first = !expect_answer_;
+  expect_answer_ = false;
+  for (;;) {
+    if (try_first) {
+      ssize_t n = recv(fd_, into, want, flags);
+      if (n > 0) {
+        *got = static_cast<std::size_t>(n);
+        return Received::kBytes;
+      }
+      if (n == 0) return Received::kEndOfStream;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return Received::kFailed;
+      if (quiet_ms_ == 0) return Received::kSilence;  // nothing waiting, no time to wait
+    }
+    try_first = true;
+    switch (WaitReadable(fd_, quiet_ms_)) {
+      case Readiness::kReadable:
+        break;
+      case Readiness::kQuiet:
+        return Received::kSilence;
+      case Readiness::kFailed:
+        return Received::kFailed;
+    }
+  }
+}
+
+Received SocketInput::ReceiveFromStream(char* into, std::size_t want, std::size_t* got) {
+  expect_answer_ = false;
+  if (want > kChunkSize) want = kChunkSize;
+  for (;;) {
+    switch (WaitReadable(fd_, quiet_ms_)) {
+      case Readiness::kReadable:
+        break;
+      case Readiness::kQuiet:
+        return Received::kSilence;
+      case Readiness::kFailed:
+        return Received::kFailed;
+    }
+    ssize_t n;
+    do {
+      n = read(fd_, into, want);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      *got = static_cast<std::size_t>(n);
+      return Received::kBytes;
+    }
+    if (n == 0) return Received::kEndOfStream;
+    // A descriptor in non-blocking mode may have been emptied by someone else meanwhile.
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Received::kFailed;
+    if (quiet_ms_ == 0) return Received::kSilence;
+  }
+}
+
+bool SocketInput::Consume(char* into, std::size_t count) {
+  while (count > 0) {
+    ssize_t n = recv(fd_, into, count, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    into += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace vqtcli
