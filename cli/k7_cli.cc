@@ -66,7 +66,7 @@ int LearnPrompt(k7_cli_handle* handle) {
     errno = EINVAL;
     return 0;
   }
-  SocketInput input(handle->fd, handle->timeout_ms);
+  SocketInput input(handle->fd, handle->timeout_ms, &handle->receive_timeout_us);
   ReadResult drained;
   if (!vqtcli::Drain(input, drained)) return 0;
   if (!WriteLine(handle->fd, "", 0)) return 0;
@@ -123,6 +123,7 @@ int k7_cli_open(k7_cli_handle* handle) {
     handle->fd = -1;
     return 0;
   }
+  handle->receive_timeout_us = 0;  // a new socket waits without bound until it is set
   SetSendTimeout(handle->fd, handle->timeout_ms);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -232,7 +233,7 @@ int vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
   }
   if (timeout_ms < 0) return FailWith(handle, EIO);  // a read with it always fails
   // Leftovers, such as output that arrived behind an earlier prompt.
-  SocketInput leftovers(handle->fd, 0);
+  SocketInput leftovers(handle->fd, 0, &handle->receive_timeout_us);
   ReadResult drained;
   if (!Drain(leftovers, drained)) return FailWith(handle, EIO);
   if (drained.end == ReadEnd::kEndOfStream) {
@@ -245,7 +246,7 @@ int vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
     }
   }
   if (!WriteLine(handle->fd, command, std::strlen(command))) return FailWith(handle, EIO);
-  SocketInput input(handle->fd, timeout_ms);
+  SocketInput input(handle->fd, timeout_ms, &handle->receive_timeout_us);
   input.ExpectAnswer();
   ReadResult answer;
   answer.reply = reply;

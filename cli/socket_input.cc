@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,9 @@
 namespace vqtcli {
 
 Received SocketInput::Receive(char* into, std::size_t want, bool peek, std::size_t* got) {
+  if (receive_timeout_us_ != nullptr && quiet_ms_ > 0) {
+    return ReceiveFromOwnSocket(into, want, peek, got);
+  }
   if (is_socket_) {
     Received result = ReceiveFromSocket(into, want, peek, got);
     if (result != Received::kFailed || errno != ENOTSOCK) return result;
@@ -47,6 +51,40 @@ Received SocketInput::ReceiveFromSocket(char* into, std::size_t want, bool peek,
         return Received::kFailed;
     }
   }
+}
+
+// One blocking receive, bounded by the socket's receive timeout. The kernel counts that timeout
+// in its own ticks and may end it up to a tick early, and a signal ends it at once: either way
+// the receive is made again with what remains of the quiet period, measured on the monotonic
+// clock (read without entering the kernel where the system offers it).
+Received SocketInput::ReceiveFromOwnSocket(char* into, std::size_t want, bool peek,
+                                           std::size_t* got) {
+  expect_answer_ = false;
+  const Deadline deadline(quiet_ms_);
+  long long left_us = static_cast<long long>(quiet_ms_) * 1000;
+  for (;;) {
+    if (!SetReceiveTimeout(left_us)) return Received::kFailed;
+    ssize_t n = recv(fd_, into, want, peek ? MSG_PEEK : 0);
+    if (n > 0) {
+      *got = static_cast<std::size_t>(n);
+      return Received::kBytes;
+    }
+    if (n == 0) return Received::kEndOfStream;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return Received::kFailed;
+    const long long left_ns = deadline.RemainingNs();
+    if (left_ns == 0) return Received::kSilence;
+    left_us = (left_ns + 999) / 1000;  // rounded up: never short
+  }
+}
+
+bool SocketInput::SetReceiveTimeout(long long us) {
+  if (*receive_timeout_us_ == us) return true;
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(us / 1000000);
+  tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+  if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+  *receive_timeout_us_ = us;
+  return true;
 }
 
 Received SocketInput::ReceiveFromStream(char* into, std::size_t want, std::size_t* got) {

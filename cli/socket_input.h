@@ -19,8 +19,15 @@ enum class Received {
 
 class SocketInput {
  public:
-  // `quiet_ms` >= 0. `fd` is open; it is used as the caller left it (blocking or not).
+  // A descriptor of the caller's: `quiet_ms` >= 0; `fd` is used as the caller left it
+  // (blocking or not), and each wait is a poll followed by a receive.
   SocketInput(int fd, int quiet_ms) : fd_(fd), quiet_ms_(quiet_ms) {}
+
+  // The library's own socket: blocking, its receive timeout (SO_RCVTIMEO) set by the library
+  // alone and remembered in *receive_timeout_us (0: none set). A wait is then the receive
+  // itself, bounded by the receive timeout: one call instead of two.
+  SocketInput(int fd, int quiet_ms, long long* receive_timeout_us)
+      : fd_(fd), quiet_ms_(quiet_ms), receive_timeout_us_(receive_timeout_us) {}
 
   // The next receive starts with the wait: the caller has just written a command, so its
   // answer cannot be there yet and an attempt to take it first would be a wasted call.
@@ -39,12 +46,15 @@ class SocketInput {
 
  private:
   Received ReceiveFromSocket(char* into, std::size_t want, bool peek, std::size_t* got);
+  Received ReceiveFromOwnSocket(char* into, std::size_t want, bool peek, std::size_t* got);
+  bool SetReceiveTimeout(long long us);
   Received ReceiveFromStream(char* into, std::size_t want, std::size_t* got);
 
   int fd_;
   int quiet_ms_;
   bool is_socket_ = true;  // until a receive says otherwise
   bool expect_answer_ = false;
+  long long* receive_timeout_us_ = nullptr;  // set for the library's own socket
 };
 
 }  // namespace vqtcli
