@@ -57,23 +57,28 @@ void PrintTo(const Timeout& timeout, std::ostream* out) { *out << timeout.name; 
 class SendTimeoutTest : public ::testing::TestWithParam<Timeout> {};
 
 // The service looks at the client's socket while the client learns the prompt (the test
-// process holds both ends; the client's socket is the lowest descriptor free before the
-// connect), then ends its output at once. The prompt learning then ends on end of stream rather
+// process holds both ends, and the client's socket is the only one with a send timeout), then
+// ends its output at once. The prompt learning then ends on end of stream rather
 // than on silence, without a prompt, so even the longest default wait ends, in a failed connect.
 TEST_P(SendTimeoutTest, HandleDefaultBecomesTheSocketsSendTimeoutExactly) {
   const Timeout& timeout = GetParam();
   ScratchDir dir;
   const std::string path = dir.File("cli.socket");
   int listener = ListeningSocket(path);
-  const int client_fd = dup(0);
-  close(client_fd);
   timeval tv{};
-  int looked = -1;
+  int found = 0;
   std::thread service([&] {
     int connection = accept(listener, nullptr, nullptr);
     ASSERT_GE(connection, 0);
-    socklen_t len = sizeof tv;
-    looked = getsockopt(client_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &len);
+    for (int fd = 3; fd < 256; ++fd) {
+      timeval seen{};
+      socklen_t len = sizeof seen;
+      if (getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &seen, &len) == 0 &&
+          (seen.tv_sec != 0 || seen.tv_usec != 0)) {
+        tv = seen;
+        ++found;
+      }
+    }
     shutdown(connection, SHUT_WR);
     char sink[64];
     while (read(connection, sink, sizeof sink) > 0) {
@@ -84,7 +89,7 @@ TEST_P(SendTimeoutTest, HandleDefaultBecomesTheSocketsSendTimeoutExactly) {
   k7_cli_handle* handle = k7_cli_initialise(path.c_str(), timeout.ms);
   EXPECT_EQ(handle, nullptr) << "no prompt came";
   service.join();
-  ASSERT_EQ(looked, 0);
+  ASSERT_EQ(found, 1);
   EXPECT_EQ(static_cast<long>(tv.tv_sec), timeout.seconds);
   EXPECT_EQ(static_cast<long>(tv.tv_usec), timeout.microseconds);
   close(listener);
