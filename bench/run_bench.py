@@ -162,16 +162,22 @@ def syscall_counts(args, env, tmp):
             calls = [run(pinned(args.cpu, [probe, kind, str(n)]) if where == "native" else
                          [probe, kind, str(n)]) for n in (0, count)]
             counts[(where, kind)] = (calls[1] - calls[0]) / count
-    out = os.path.join(tmp, "strace.names")
-    subprocess.run(["strace", "-f", "-c", "-o", out, native, "c", str(count)], env=env,
-                   check=True, stdout=subprocess.DEVNULL)
-    names = []
-    with open(out) as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) >= 5 and parts[-1] != "total" and parts[3].isdigit() and \
-                    int(parts[3]) >= count:
-                names.append("%s %.0f" % (parts[-1], int(parts[3]) / count))
+    # Which calls the C functions' exchange makes: per call name, the same difference.
+    per_name = []
+    for n in (0, count):
+        out = os.path.join(tmp, "strace.names")
+        subprocess.run(["strace", "-f", "-c", "-o", out, native, "c", str(n)], env=env,
+                       check=True, stdout=subprocess.DEVNULL)
+        calls = {}
+        with open(out) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 5 and parts[-1] != "total" and parts[3].isdigit():
+                    calls[parts[-1]] = int(parts[3])
+        per_name.append(calls)
+    names = ["%s %.2f" % (name, (per_name[1][name] - per_name[0].get(name, 0)) / count)
+             for name in sorted(per_name[1])
+             if (per_name[1][name] - per_name[0].get(name, 0)) / count >= 0.01]
     counts["names"] = ", ".join(names)
     return counts
 
