@@ -43,16 +43,23 @@ Readiness WaitReadable(int fd, int timeout_ms) {
     } while (r < 0 && errno == EINTR);
     return r > 0 ? Readiness::kReadable : r == 0 ? Readiness::kQuiet : Readiness::kFailed;
   }
-  const Deadline deadline(timeout_ms);
-  int wait_ms = timeout_ms;
+  return WaitReadableUntil(fd, Deadline(timeout_ms));
+}
+
+Readiness WaitReadableUntil(int fd, const Deadline& deadline) {
+  pollfd p{};
+  p.fd = fd;
+  p.events = POLLIN;
   for (;;) {
-    int r = poll(&p, 1, wait_ms);
+    const long long left = deadline.RemainingNs();
+    if (left == 0) return Readiness::kQuiet;
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(left / kNsPerS);
+    wait.tv_nsec = static_cast<long>(left % kNsPerS);
+    int r = ppoll(&p, 1, &wait, nullptr);
     if (r > 0) return Readiness::kReadable;
     if (r == 0) return Readiness::kQuiet;
     if (errno != EINTR) return Readiness::kFailed;
-    const long long left = deadline.RemainingNs();
-    if (left == 0) return Readiness::kQuiet;
-    wait_ms = static_cast<int>((left + kNsPerMs - 1) / kNsPerMs);  // rounded up: never short
   }
 }
 

@@ -22,6 +22,9 @@ enum class Readiness { kReadable, kQuiet, kFailed };
 // `timeout_ms` (>= 0) have passed without it. kFailed leaves errno as the wait set it.
 Readiness WaitReadable(int fd, int timeout_ms);
 
+// The same until `deadline`, to the nanosecond.
+Readiness WaitReadableUntil(int fd, const Deadline& deadline);
+
 }  // namespace vqtcli
 
 #endif  // VQTCLI_CLI_QUIET_PERIOD_H

@@ -12,12 +12,20 @@
 
 namespace vqtcli {
 
+namespace {
+
+// Below this quiet period a receive timeout of three quarters of it could end after the quiet
+// period (a tick late, on a kernel with 100 ticks a second): such waits are polls instead.
+constexpr int kShortestTimedReceiveMs = 64;
+
+}  // namespace
+
 Received SocketInput::Receive(char* into, std::size_t want, bool peek, std::size_t* got) {
-  if (receive_timeout_us_ != nullptr && quiet_ms_ > 0) {
+  if (receive_timeout_us_ != nullptr && quiet_ms_ >= kShortestTimedReceiveMs) {
     return ReceiveFromOwnSocket(into, want, peek, got);
   }
   if (is_socket_) {
-    Received result = ReceiveFromSocket(into, want, peek, got);
+    Received result = ReceiveFromSocket(into, want, peek, got, nullptr);
     if (result != Received::kFailed || errno != ENOTSOCK) return result;
     is_socket_ = false;  // nothing was taken: the same receive, the other way
   }
@@ -25,7 +33,7 @@ Received SocketInput::Receive(char* into, std::size_t want, bool peek, std::size
 }
 
 Received SocketInput::ReceiveFromSocket(char* into, std::size_t want, bool peek,
-                                        std::size_t* got) {
+                                        std::size_t* got, const Deadline* started) {
   const int flags = MSG_DONTWAIT | (peek ? MSG_PEEK : 0);
   bool try_first = !expect_answer_;
   expect_answer_ = false;
@@ -42,7 +50,9 @@ Received SocketInput::ReceiveFromSocket(char* into, std::size_t want, bool peek,
       if (quiet_ms_ == 0) return Received::kSilence;  // nothing waiting, no time to wait
     }
     try_first = true;
-    switch (WaitReadable(fd_, quiet_ms_)) {
+    const Readiness ready =
+        started != nullptr ? WaitReadableUntil(fd_, *started) : WaitReadable(fd_, quiet_ms_);
+    switch (ready) {
       case Readiness::kReadable:
         break;
       case Readiness::kQuiet:
@@ -53,28 +63,27 @@ Received SocketInput::ReceiveFromSocket(char* into, std::size_t want, bool peek,
   }
 }
 
-// One blocking receive, bounded by the socket's receive timeout. The kernel counts that timeout
-// in its own ticks and may end it up to a tick early, and a signal ends it at once: either way
-// the receive is made again with what remains of the quiet period, measured on the monotonic
-// clock (read without entering the kernel where the system offers it).
+// One blocking receive, bounded by the socket's receive timeout, which is set to three quarters
+// of the quiet period: the kernel counts it in its own ticks and may end it a tick early or,
+// for a long one, an eighth late, so it is made to end before the quiet period does. An answer
+// that comes in time, as answers do, then costs this one call. When the receive times out or a
+// signal interrupts it, the rest of the quiet period, measured on the monotonic clock (read
+// without entering the kernel where the system offers it), is waited out to the nanosecond as
+// for any other descriptor.
 Received SocketInput::ReceiveFromOwnSocket(char* into, std::size_t want, bool peek,
                                            std::size_t* got) {
   expect_answer_ = false;
   const Deadline deadline(quiet_ms_);
-  long long left_us = static_cast<long long>(quiet_ms_) * 1000;
-  for (;;) {
-    if (!SetReceiveTimeout(left_us)) return Received::kFailed;
-    ssize_t n = recv(fd_, into, want, peek ? MSG_PEEK : 0);
-    if (n > 0) {
-      *got = static_cast<std::size_t>(n);
-      return Received::kBytes;
-    }
-    if (n == 0) return Received::kEndOfStream;
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return Received::kFailed;
-    const long long left_ns = deadline.RemainingNs();
-    if (left_ns == 0) return Received::kSilence;
-    left_us = (left_ns + 999) / 1000;  // rounded up: never short
+  if (!SetReceiveTimeout(static_cast<long long>(quiet_ms_) * 750)) return Received::kFailed;
+  ssize_t n = recv(fd_, into, want, peek ? MSG_PEEK : 0);
+  if (n > 0) {
+    *got = static_cast<std::size_t>(n);
+    return Received::kBytes;
   }
+  if (n == 0) return Received::kEndOfStream;
+  if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return Received::kFailed;
+  expect_answer_ = true;  // nothing there a moment ago: wait before the next attempt
+  return ReceiveFromSocket(into, want, peek, got, &deadline);
 }
 
 bool SocketInput::SetReceiveTimeout(long long us) {

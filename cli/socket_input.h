@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "cli/quiet_period.h"
+
 namespace vqtcli {
 
 enum class Received {
@@ -24,8 +26,8 @@ class SocketInput {
   SocketInput(int fd, int quiet_ms) : fd_(fd), quiet_ms_(quiet_ms) {}
 
   // The library's own socket: blocking, its receive timeout (SO_RCVTIMEO) set by the library
-  // alone and remembered in *receive_timeout_us (0: none set). A wait is then the receive
-  // itself, bounded by the receive timeout: one call instead of two.
+  // alone and remembered in *receive_timeout_us (0: none set). A wait that the answer ends is
+  // then the receive itself, bounded by the receive timeout: one call instead of two.
   SocketInput(int fd, int quiet_ms, long long* receive_timeout_us)
       : fd_(fd), quiet_ms_(quiet_ms), receive_timeout_us_(receive_timeout_us) {}
 
@@ -45,7 +47,9 @@ class SocketInput {
   bool Consume(char* into, std::size_t count);
 
  private:
-  Received ReceiveFromSocket(char* into, std::size_t want, bool peek, std::size_t* got);
+  // `started`, when not null: the quiet period began at that deadline's start.
+  Received ReceiveFromSocket(char* into, std::size_t want, bool peek, std::size_t* got,
+                             const Deadline* started);
   Received ReceiveFromOwnSocket(char* into, std::size_t want, bool peek, std::size_t* got);
   bool SetReceiveTimeout(long long us);
   Received ReceiveFromStream(char* into, std::size_t want, std::size_t* got);
