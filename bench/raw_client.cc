@@ -36,11 +36,6 @@ std::size_t RawClient::Query(const std::string& line) {
     char scratch[256];
     while (recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
     }
-    if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()) ||
-        send(fd_, "\n", 1, MSG_NOSIGNAL) != 1) {
-      throw std::runtime_error("raw client: write");
-    }
-    return ReadToPrompt();
   }
   out_.assign(line);
   out_.push_back('\n');

@@ -13,8 +13,8 @@ class RawClient {
  public:
   // Connects to `path` and reads the greeting up to `prompt`. Throws std::runtime_error.
   // `as_protocol`: each command also costs what the library's protocol asks for beyond the
-  // minimum (a receive without waiting before it, the line and its line feed in two writes),
-  // which separates the protocol's cost from the implementation's.
+  // minimum (a receive without waiting before it), which separates the protocol's cost from
+  // the implementation's.
   RawClient(const std::string& path, std::string prompt, bool as_protocol = false);
   ~RawClient();
   RawClient(const RawClient&) = delete;

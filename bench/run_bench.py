@@ -119,6 +119,69 @@ def memory(args, env, sock, tmp, size):
     return result
 
 
+PROBE_COUNT = 1000
+
+
+def strace_calls(argv, env, tmp):
+    """System calls made by argv (and its threads), counted by strace -c -f."""
+    out = os.path.join(tmp, "strace.out")
+    subprocess.run(["strace", "-f", "-c", "-o", out] + argv, env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(out) as f:
+        for line in f:
+            parts = line.split()
+            if parts and parts[-1] == "total":
+                return int(parts[3])
+    raise SystemExit("strace gave no total")
+
+
+def qemu_calls(argv, env, args):
+    """System calls made by a device build's argv under qemu-arm, from its -strace log."""
+    cmd = ["qemu-arm", "-L", "/usr/arm-linux-gnueabihf", "-E",
+           "LD_LIBRARY_PATH=" + args.arm_build, "-strace"] + argv
+    out = subprocess.run(cmd, env=env, check=True, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True).stderr
+    # One line per call: the process id, then the call's name and its arguments.
+    return sum(1 for line in out.splitlines()
+               if line.split(" ", 1)[0].isdigit() and "(" in line and not line.startswith("---"))
+
+
+def syscall_counts(args, env, tmp):
+    """Calls per short exchange for each client kind: the count for PROBE_COUNT exchanges
+    less the count for none, divided by PROBE_COUNT; natively and, with a device build,
+    under qemu-arm. Also which calls the library's exchange makes, natively."""
+    counts = {}
+    count = 20 if args.smoke else PROBE_COUNT
+    native = os.path.join(args.build, "bench", "vqtcli-syscall-probe")
+    runners = [("native", lambda a: strace_calls(a, env, tmp), native)]
+    if args.arm_build:
+        runners.append(("qemu-arm", lambda a: qemu_calls(a, env, args),
+                        os.path.join(args.arm_build, "bench", "vqtcli-syscall-probe")))
+    for where, run, probe in runners:
+        for kind in ("raw", "c", "cxx"):
+            calls = [run(pinned(args.cpu, [probe, kind, str(n)]) if where == "native" else
+                         [probe, kind, str(n)]) for n in (0, count)]
+            counts[(where, kind)] = (calls[1] - calls[0]) / count
+    # Which calls the C functions' exchange makes: per call name, the same difference.
+    per_name = []
+    for n in (0, count):
+        out = os.path.join(tmp, "strace.names")
+        subprocess.run(["strace", "-f", "-c", "-o", out, native, "c", str(n)], env=env,
+                       check=True, stdout=subprocess.DEVNULL)
+        calls = {}
+        with open(out) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 5 and parts[-1] != "total" and parts[3].isdigit():
+                    calls[parts[-1]] = int(parts[3])
+        per_name.append(calls)
+    names = ["%s %.2f" % (name, (per_name[1][name] - per_name[0].get(name, 0)) / count)
+             for name in sorted(per_name[1])
+             if (per_name[1][name] - per_name[0].get(name, 0)) / count >= 0.01]
+    counts["names"] = ", ".join(names)
+    return counts
+
+
 def one_round(args, env, sock, tmp):
     g = run_gbench(args, env)
     s = run_socat(args, env, sock, tmp)
@@ -295,17 +358,33 @@ def report(args, rounds):
     lines.append("Ratios in brackets: to the raw client, the median of the per-round ratios.")
     lines.append("")
     lines.append("Where the short exchange's time goes: the raw client made to do what the "
-                 "protocol asks for beyond the minimum (a receive without waiting, then the line "
-                 "and its line feed in two writes, as the library does) costs this much:")
+                 "protocol asks for beyond the minimum (a receive without waiting before the "
+                 "line, as the library does) costs this much:")
     lines.append("")
     lines.append("| Short exchange | time | to raw |")
     lines.append("|---|---|---|")
     for kind, label in (("raw", "raw client"),
-                        ("rawproto", "raw client with the protocol's drain and two writes"),
+                        ("rawproto", "raw client with the protocol's drain"),
                         ("c", KIND_NAMES["c"]), ("cxx", KIND_NAMES["cxx"])):
         lines.append("| %s | %s | %s |" % (label, fmt_time(median_of(rounds, ("short", kind))),
                                           fmt_ratio(ratio_of(rounds, ("short", kind),
                                                              ("short", "raw")))))
+    lines.append("")
+    counts = args.syscalls
+    lines.append("System calls per short exchange (%d exchanges counted, less a run of none; "
+                 "natively with `strace -c -f`, the device build under `qemu-arm -strace`, where "
+                 "counts stay meaningful though times do not):" % PROBE_COUNT)
+    lines.append("")
+    lines.append("| Client | native (x86-64) | qemu-arm (device build) |")
+    lines.append("|---|---|---|")
+    for kind in ("raw", "c", "cxx"):
+        cells = []
+        for where in ("native", "qemu-arm"):
+            v = counts.get((where, kind))
+            cells.append("—" if v is None else "%.2f" % v)
+        lines.append("| %s | %s | %s |" % (KIND_NAMES[kind], cells[0], cells[1]))
+    lines.append("")
+    lines.append("The C functions' calls per exchange, natively: %s." % counts["names"])
     lines.append("")
     lines.append("| Device operation (C++ objects) | time |")
     lines.append("|---|---|")
@@ -329,13 +408,24 @@ def report(args, rounds):
         r = ratio_of(rounds, ("short", kind), ("short", "raw"))
         rp = ratio_of(rounds, ("short", kind), ("short", "rawproto"))
         ra = ratio_of(rounds, ("short_alone", kind), ("short_alone", "raw"))
-        target("%s: short reply ≤ 1.35 × raw" % k, r is not None and r <= 1.35,
-               "%s in turn with the raw client (%s of the raw client with the protocol's "
-               "writes); %s when each runs alone" % (fmt_ratio(r), fmt_ratio(rp), fmt_ratio(ra)))
+        bound = 1.2 if kind == "c" else 1.25
+        target("%s: short reply ≤ %.2f × raw, each client alone" % (k, bound),
+               ra is not None and ra <= bound,
+               "%s when each runs alone; %s in turn with the raw client (%s of the raw client "
+               "with the protocol's drain)" % (fmt_ratio(ra), fmt_ratio(r), fmt_ratio(rp)))
+        calls = args.syscalls.get(("native", kind))
+        target("%s: at most 3 system calls per short exchange" % k,
+               calls is not None and calls <= 3.0,
+               "%.2f natively, %s under qemu-arm" % (
+                   calls, "—" if ("qemu-arm", kind) not in args.syscalls else
+                   "%.2f" % args.syscalls[("qemu-arm", kind)]))
         for n in [x for x in (1 << 20, 16 << 20) if x in sizes]:
             r = ratio_of(rounds, (n, kind), (n, "raw"))
             target("%s: %s reply ≤ 3 × raw" % (k, SIZE_NAMES[n]), r is not None and r <= 3,
                    fmt_ratio(r))
+            if kind == "cxx" and n == 16 << 20:
+                target("%s: 16 MiB reply ≤ 1.9 × raw" % k, r is not None and r <= 1.9,
+                       fmt_ratio(r))
             mine = median_of(rounds, (n, kind))
             peers = {p: median_of(rounds, (n, p)) for p in ("socat", "pexpect")}
             ok = mine is not None and all(v is None or mine < v for v in peers.values())
@@ -398,14 +488,17 @@ def report(args, rounds):
     text.append("- The short exchange is measured twice: once with the clients taking turns in "
                 "blocks of 200 exchanges within one benchmark (the fairest comparison: the same "
                 "machine state for all; the service then holds four connections), and once with "
-                "each client in a benchmark of its own. The target is judged on the first; the "
-                "second shows how much the machine's noise moves a ratio of two 20 µs figures.")
+                "each client in a benchmark of its own. The target is judged on the second, each "
+                "client alone, as a host runs it; the first shows the same comparison with the "
+                "machine's state shared by all.")
     text.append("- Short exchange: beyond the raw client's one write and one read, the protocol "
-                "asks for a drain without waiting, and the line and its line feed go out in two "
-                "writes. With client and service on one CPU the service wakes for the partial "
-                "line and again for the line feed. The raw client doing the same (table above) "
-                "costs as much as the library, so what is left is the protocol's, not the "
-                "implementation's.")
+                "asks for a drain without waiting before the line. The library's exchange is "
+                "three system calls: that drain (a receive that finds nothing), one write of the "
+                "line and its line feed, and one receive that waits, bounded by the socket's "
+                "receive timeout instead of a `poll` before it. The quiet period is measured on "
+                "the monotonic clock, which the C library reads without entering the kernel "
+                "where the kernel offers it (the vDSO); qemu-arm's user-mode emulation offers "
+                "none, so under it each wait adds one clock call to the count.")
     text.append("- Long replies: the library looks at each block without taking it and takes it "
                 "afterwards, so every byte is copied out of the socket twice; that is how it "
                 "leaves in the socket exactly what 100-byte reads would leave. Both look for the "
@@ -429,7 +522,7 @@ def report(args, rounds):
                 "hold the reply and its copy. pexpect's `before` is a copy of its buffer as "
                 "well; socat streams and holds nothing.")
     text.append("- Connecting costs the two quiet periods of prompt learning and well under a "
-                "millisecond besides. A quiet period is spent blocked in `poll`.")
+                "millisecond besides. A quiet period is spent blocked in the receive.")
     text.append("")
     text.append("## Changes in the socket client behind these figures")
     text.append("")
@@ -437,10 +530,12 @@ def report(args, rounds):
                 "the reader against a plain 100-byte chunked read, reply and leftover alike):")
     text.append("")
     text.append("- A read's first receive takes one 100-byte chunk outright (no look first), and "
-                "the reply read after a command starts with the wait, not with a receive that "
-                "cannot find anything yet.")
+                "on the library's own socket every wait is the receive itself, bounded by the "
+                "socket's receive timeout (set once per connection, changed only for a query with "
+                "another timeout or to resume after a signal).")
+    text.append("- The command and its line feed go out in one write.")
     text.append("- A drain or read without time (timeout 0) ends on the first empty receive "
-                "instead of asking `poll` once more.")
+                "instead of waiting once more.")
     text.append("- Blocks looked at are whole numbers of 100-byte chunks (65,500 bytes, growing "
                 "with the text up to 2.6 MB). Before, a 65,536-byte block made a read past "
                 "64 KiB leave a different tail in the socket than a chunked read.")
@@ -477,6 +572,16 @@ def report(args, rounds):
             text.append("| copy of 64 KiB, target 16 bytes past the source modulo 4 KiB: 64-byte "
                         "blocks | %.2f µs | memcpy %.2f µs (%.1f× slower); memcpy 32 bytes "
                         "past: %.2f µs |" % (mine / 1e3, base / 1e3, base / mine, usual / 1e3))
+        mine, base = inner.get("grow/reader/16777216/real_time"), \
+            inner.get("grow/realloc/16777216/real_time")
+        if mine and base:
+            text.append("| a 16 MiB text gathered in 65,500-byte blocks: moved beyond 4 MiB to a "
+                        "block of its own, advised for huge pages | %.2f ms | realloc growth by "
+                        "half %.2f ms (%.1f× slower) |" % (mine / 1e6, base / 1e6, base / mine))
+        text.append("")
+        text.append("The copy and the move to a block of its own are built only for x86-64 with "
+                    "glibc, where these figures come from; the device's 32-bit ARM build copies "
+                    "with std::string and grows with realloc.")
         text.append("")
     text.append("## How it was measured")
     text.append("")
@@ -496,7 +601,7 @@ def report(args, rounds):
     text.append("- Raw client (`bench/raw_client.cc`): one write of line and line feed, then large "
                 "blocking reads into a buffer kept between commands, searching only new bytes "
                 "(memchr for the known prompt's last byte, then a comparison). The library "
-                "instead drains, writes the line and the line feed separately, and hands out a "
+                "instead drains, writes the line and its line feed in one write, and hands out a "
                 "fresh buffer per reply, as its protocol says.")
     text.append("- socat (`bench/socat_peer.sh`): one `socat` process per command, output to a "
                 "file (greeting and prompts included, nothing parsed). pexpect "
@@ -575,8 +680,11 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--docs", required=True)
     ap.add_argument("--smoke", action="store_true")
+    ap.add_argument("--arm-build", default="",
+                    help="a device build with the system call probe, counted under qemu-arm")
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
+    args.arm_build = os.path.abspath(args.arm_build) if args.arm_build else ""
     tmp = tempfile.mkdtemp(prefix="vqtcli-bench-")
     sock = os.path.join(tmp, "cli.socket")
     service = subprocess.Popen(pinned(args.cpu, [os.path.join(args.build, "bench",
@@ -592,6 +700,7 @@ def main():
             print("round %d of %d" % (i + 1, args.rounds), file=sys.stderr)
             rounds.append(one_round(args, env, sock, tmp))
         args.internals = run_internals(args)
+        args.syscalls = syscall_counts(args, env, tmp)
         targets = report(args, rounds)
     finally:
         service.terminate()

@@ -5,7 +5,7 @@
 //   reply     a reply of the given size (bytes per second reported)
 //   connect   connecting and learning the prompt (the raw client only reads its greeting)
 //   quiet     one command answered without the prompt: the read ends on 100 ms of silence;
-//             its CPU time is what a quiet period costs
+//             its CPU time is what a quiet period costs (the reconnect behind it not counted)
 //   device    the device objects' operations (input read, output switch, e-mail to two)
 // Clients: raw (bench/raw_client.h), c (k7_cli_query), cxx (the C++ objects).
 //
@@ -122,6 +122,13 @@ void BM_CQuiet(benchmark::State& state) {
       break;
     }
     std::free(reply);
+    // The reply ended out of step, so the connection was closed behind it; the reconnect is
+    // not part of the quiet period.
+    state.PauseTiming();
+    reply = nullptr;
+    if (!k7_cli_query(handle, kShortCommand, &reply, 100)) state.SkipWithError("reconnect failed");
+    std::free(reply);
+    state.ResumeTiming();
   }
   k7_cli_shutdown(&handle);
 }
@@ -155,7 +162,12 @@ void BM_CxxConnect(benchmark::State& state) {
 
 void BM_CxxQuiet(benchmark::State& state) {
   auto commander = vqtbench::MakeCommander();
-  for (auto _ : state) benchmark::DoNotOptimize(commander->Query("noprompt"));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(commander->Query("noprompt"));
+    state.PauseTiming();  // the reconnect behind the out-of-step reply, as for the C functions
+    benchmark::DoNotOptimize(commander->Query(kShortCommand));
+    state.ResumeTiming();
+  }
 }
 
 // --- the short exchange, all clients side by side --------------------------------------

@@ -1,14 +1,19 @@
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include <vqtcli/transport.h>
 
+#include "cli/k7_cli_handle.h"
 #include "cli/k7_cli_query.h"
 #include "cli/reply_copy.h"
+#include "cli/sender_steps.h"
 #include "cli/socket_path.h"
 
 namespace {
+
+using vqtcli::ExchangeEnd;
 
 // Every exchange of a sender waits at most this long for the service to speak.
 constexpr int kTimeoutMs = 100;
@@ -17,7 +22,61 @@ struct FreeDeleter {
   void operator()(char* text) const { std::free(text); }
 };
 
+// A broken exchange; errno tells the host why, as far as it is known.
+[[noreturn]] void ThrowBroken(std::string message, ExchangeEnd end) {
+  CommandFailureException failure(std::move(message), "");
+  errno = end == ExchangeEnd::kTooLong ? EMSGSIZE : EIO;
+  throw failure;
+}
+
 }  // namespace
+
+namespace vqtcli {
+
+std::string NoAnswerMessage(const std::string& line) {
+  return "No answer came from the CLI to [" + line + "]; nothing more was sent";
+}
+
+// Both kinds of exchange of a sender, telling how each ended.
+struct SenderExchanges {
+  static std::string Query(VQTCliCommandSender& sender, const std::string& command,
+                           ExchangeEnd* end) {
+    if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
+    char* reply = nullptr;
+    std::size_t length = 0;
+    k7_cli_handle* handle = sender.cliHandle;
+    if (handle == nullptr ||
+        !Exchange(handle, command.c_str(), &reply, &length, kTimeoutMs, end)) {
+      ThrowBroken("Error queriing command [" + command + "]", *end);
+    }
+    std::unique_ptr<char, FreeDeleter> owned(reply);
+    return CopyReply(owned.get(), length);
+  }
+
+  static void Send(VQTCliCommandSender& sender, const std::string& command, ExchangeEnd* end) {
+    if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
+    k7_cli_handle* handle = sender.cliHandle;
+    if (handle == nullptr ||
+        !Exchange(handle, command.c_str(), nullptr, nullptr, handle->timeout_ms, end)) {
+      ThrowBroken("Sending command [" + command + "] to CLI failed", *end);
+    }
+  }
+};
+
+std::string SenderSteps::QueryInStep(VQTCliCommandSender& sender, const std::string& line) {
+  ExchangeEnd end = ExchangeEnd::kFailed;
+  std::string reply = SenderExchanges::Query(sender, line, &end);
+  if (end != ExchangeEnd::kInStep) throw CommandFailureException(NoAnswerMessage(line), line);
+  return reply;
+}
+
+void SenderSteps::SendInStep(VQTCliCommandSender& sender, const std::string& line) {
+  ExchangeEnd end = ExchangeEnd::kFailed;
+  SenderExchanges::Send(sender, line, &end);
+  if (end != ExchangeEnd::kInStep) throw CommandFailureException(NoAnswerMessage(line), line);
+}
+
+}  // namespace vqtcli
 
 CommandSender::CommandSender() : connectedSuccessfully(false) {}
 void CommandSender::setConnectionSuccessfull() { connectedSuccessfully = true; }
@@ -44,21 +103,13 @@ void VQTCliCommandSender::tryToInitialiseCliConnection() {
 }
 
 void VQTCliCommandSender::tryToSendCliCommand(std::string command) {
-  if (!isConnectedSuccessfully()) throw NotInitialisedExcpetion();
-  if (!k7_cli_send(cliHandle, command.c_str())) {
-    throw CommandFailureException("Sending command [" + command + "] to CLI failed", "");
-  }
+  ExchangeEnd end = ExchangeEnd::kFailed;
+  vqtcli::SenderExchanges::Send(*this, command, &end);
 }
 
 std::string VQTCliCommandSender::tryToQueryCliCommand(std::string command) {
-  if (!isConnectedSuccessfully()) throw NotInitialisedExcpetion();
-  char* reply = nullptr;
-  std::size_t length = 0;
-  if (!vqtcli::QueryWithLength(cliHandle, command.c_str(), &reply, &length, kTimeoutMs)) {
-    throw CommandFailureException("Error queriing command [" + command + "]", "");
-  }
-  std::unique_ptr<char, FreeDeleter> owned(reply);
-  return vqtcli::CopyReply(owned.get(), length);
+  ExchangeEnd end = ExchangeEnd::kFailed;
+  return vqtcli::SenderExchanges::Query(*this, command, &end);
 }
 
 VQTCliCommandSender::~VQTCliCommandSender() { k7_cli_shutdown(&cliHandle); }

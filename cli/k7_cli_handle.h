@@ -9,6 +9,9 @@ struct k7_cli_handle {
   int fd;          // the socket; -1 while the handle is closed
   char* prompt;    // learnt on the current (or last) connection; null until first learnt
   int timeout_ms;  // default quiet period; never 0
+  // The socket's receive timeout (SO_RCVTIMEO) as last set, in microseconds; 0 while none is
+  // set on the current connection. The library's waits are receives bounded by it.
+  long long receive_timeout_us;
 };
 
 #endif  // VQTCLI_CLI_K7_CLI_HANDLE_H

@@ -1,8 +1,10 @@
 #include "cli/reply_buffer.h"
 
+#if VQTCLI_X86_64_GLIBC
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 namespace vqtcli {
 
+#if VQTCLI_X86_64_GLIBC
 namespace {
 
 // Lets the kernel back a mapped block with huge pages: a long text then costs a fault per
@@ -26,6 +29,7 @@ void AllowHugePages(char* data) {
 }
 
 }  // namespace
+#endif  // VQTCLI_X86_64_GLIBC
 
 ReplyBuffer::~ReplyBuffer() { std::free(data_); }
 
@@ -34,7 +38,10 @@ bool ReplyBuffer::ReserveBlock(std::size_t block) {
   std::size_t needed = size_ + block + 1;
   if (needed <= capacity_) return true;
   std::size_t grown = capacity_ + capacity_ / 2;
+  // A read never holds more than its bound and one chunk, so growth stops there.
+  if (grown > kLargestCapacity) grown = kLargestCapacity;
   std::size_t capacity = grown > needed ? grown : needed;
+#if VQTCLI_X86_64_GLIBC
   // A long text moves to a block that the allocator maps on its own: growing that block remaps
   // its pages instead of copying them, and pages not yet written cost no memory. glibc maps
   // every block from its largest dynamic mmap threshold up; below that, a threshold raised by
@@ -52,6 +59,7 @@ bool ReplyBuffer::ReserveBlock(std::size_t block) {
     capacity_ = capacity;
     return true;
   }
+#endif
   auto* data = static_cast<char*>(std::realloc(data_, capacity));
   if (data == nullptr) return false;
   data_ = data;

@@ -3,20 +3,31 @@
 #ifndef VQTCLI_CLI_REPLY_BUFFER_H
 #define VQTCLI_CLI_REPLY_BUFFER_H
 
+#include <vqtcli/k7_cli.h>
+
 #include <cstddef>
+
+#include "cli/platform_quirks.h"
+#include "cli/reply_scan.h"
 
 namespace vqtcli {
 
 class ReplyBuffer {
  public:
   static constexpr std::size_t kKeepAll = static_cast<std::size_t>(-1);
-  // A text that outgrows kMapFrom bytes moves to a block of at least kAlwaysMapped bytes, which
-  // glibc always maps on its own: it is above the largest dynamic mmap threshold (32 MiB on
-  // 64-bit, 512 KiB on 32-bit systems), and with the allocator's two header words its mapping
-  // is a whole number of 2 MiB huge pages, which the kernel may align for them.
+  // On x86-64 with glibc (see platform_quirks.h) a text that outgrows kMapFrom bytes moves to
+  // a block of at least kAlwaysMapped bytes, which glibc always maps on its own: it is above the
+  // largest dynamic mmap threshold (32 MiB on 64-bit), and with the allocator's two header words
+  // its mapping is a whole number of 2 MiB huge pages, which the kernel may align for them.
   static constexpr std::size_t kMapFrom = 4u * 1024 * 1024;
-  static constexpr std::size_t kAlwaysMapped =
-      (sizeof(long) >= 8 ? 34u : 8u) * 1024 * 1024 - 2 * sizeof(std::size_t);
+  static constexpr std::size_t kAlwaysMapped = 34u * 1024 * 1024 - 2 * sizeof(std::size_t);
+
+  // Growth by half stops here: a read holds at most its bound (K7_CLI_MAX_READ_BYTES) and one
+  // chunk beyond it, and a NUL.
+  static constexpr std::size_t kLargestCapacity =
+      VQTCLI_X86_64_GLIBC && kAlwaysMapped > K7_CLI_MAX_READ_BYTES + kChunkSize + 1
+          ? kAlwaysMapped
+          : K7_CLI_MAX_READ_BYTES + kChunkSize + 1;
 
   // `keep` is how many of the last bytes of the text are kept after each Commit(): kKeepAll
   // for a reply, or a terminator's length when only the search needs the text.

@@ -5,6 +5,8 @@
 
 namespace vqtcli {
 
+#if VQTCLI_X86_64_GLIBC
+
 namespace {
 
 constexpr std::size_t kSmallestAffected = 2048;
@@ -39,5 +41,11 @@ std::string CopyReply(const char* text, std::size_t len) {
   CopyInBlocks(&out[0], text, len);
   return out;
 }
+
+#else
+
+std::string CopyReply(const char* text, std::size_t len) { return std::string(text, len); }
+
+#endif  // VQTCLI_X86_64_GLIBC
 
 }  // namespace vqtcli

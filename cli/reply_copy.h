@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <string>
 
+#include "cli/platform_quirks.h"
+
 namespace vqtcli {
+
+#if VQTCLI_X86_64_GLIBC
 
 // True when `to` lies 1 to 31 bytes past `from` modulo 4 KiB. glibc's memcpy copies mid-sized
 // blocks with `rep movsb`, which some x86-64 processors run more than ten times slower at such
@@ -20,6 +24,8 @@ bool CopiesInBlocks(const void* to, const void* from, std::size_t len);
 
 // memcpy() in 64-byte steps of fixed size, which compilers turn into vector moves.
 void CopyInBlocks(char* to, const char* from, std::size_t len);
+
+#endif  // VQTCLI_X86_64_GLIBC
 
 // std::string(text, len), at the same speed whatever the distance between the two blocks.
 std::string CopyReply(const char* text, std::size_t len);

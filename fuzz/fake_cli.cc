@@ -82,9 +82,10 @@ void safefree(void** pointer) {
 
 }  // extern "C"
 
-int vqtcli::QueryWithLength(k7_cli_handle* handle, const char* command, char** reply,
-                            std::size_t* length, int timeout_ms) {
-  if (!k7_cli_query(handle, command, reply, timeout_ms)) return 0;
-  if (length != nullptr) *length = std::strlen(*reply);
+int vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
+                     std::size_t* length, int timeout_ms, ExchangeEnd* end) {
+  if (end != nullptr) *end = ExchangeEnd::kInStep;
+  if (!k7_cli_command(handle, command, reply, timeout_ms)) return 0;
+  if (reply != nullptr && length != nullptr) *length = std::strlen(*reply);
   return 1;
 }

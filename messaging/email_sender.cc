@@ -4,6 +4,7 @@
 
 #include <vqtcli/messaging.h>
 
+#include "cli/sender_steps.h"
 #include "messaging/message_lines.h"
 #include "messaging/recipients.h"
 
@@ -46,7 +47,9 @@ void VQTCliEmailMessageSender::sendSingleEmail(EmailMessage message) {
                              message.text);
   for (std::string& line : vqtcli::MessageLines(vqtcli::kEmailKind, message.recipients,
                                                 message.subject, message.text)) {
-    sender.tryToSendCliCommand(std::move(line));
+    // A line the service did not answer stops the message: the rest would reach a fresh
+    // connection without it.
+    vqtcli::SenderSteps::SendInStep(sender, line);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <vqtcli/messaging.h>
 
+#include "cli/sender_steps.h"
 #include "messaging/message_lines.h"
 #include "messaging/recipients.h"
 
@@ -43,7 +44,9 @@ void VQTCliSMSMessageSender::sendSingleSMS(SMSMessage message) {
   vqtcli::CheckMessageFields(vqtcli::kSmsKind, {message.recipients}, message.modem, message.text);
   for (std::string& line :
        vqtcli::MessageLines(vqtcli::kSmsKind, message.recipients, message.modem, message.text)) {
-    sender.tryToSendCliCommand(std::move(line));
+    // A line the service did not answer stops the message: the rest would reach a fresh
+    // connection without it.
+    vqtcli::SenderSteps::SendInStep(sender, line);
   }
 }
 

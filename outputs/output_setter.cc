@@ -4,6 +4,7 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/outputs.h>
 
+#include "cli/sender_steps.h"
 #include "outputs/change_line.h"
 #include "util/one_line_field.h"
 
@@ -39,19 +40,20 @@ void VQTCliOutputSetter::sendOutputNameCommand(const OutputState& /*state*/) {
     throw InvalidNameException();
   }
   const std::string line = "help.debug.output.output=" + outputName;
-  const std::string reply = sender.tryToQueryCliCommand(line);
+  // An empty reply is an acceptance only when the prompt ended it.
+  const std::string reply = vqtcli::SenderSteps::QueryInStep(sender, line);
   if (!reply.empty()) {
     throw CommandFailureException("Sending Outputname returned error(" + reply + ")", line);
   }
 }
 
 void VQTCliOutputSetter::sendChangeCommand(const OutputState& state) {
-  sender.tryToSendCliCommand(getOutputChangeCliCommand(state));
+  vqtcli::SenderSteps::SendInStep(sender, getOutputChangeCliCommand(state));
 }
 
 void VQTCliOutputSetter::sendSubmitCommand() {
   const std::string line = "help.debug.output.submit";
-  const std::string reply = sender.tryToQueryCliCommand(line);
+  const std::string reply = vqtcli::SenderSteps::QueryInStep(sender, line);
   if (!reply.empty()) {
     throw CommandFailureException("Sending Submit returned error(" + reply + ")", line);
   }

@@ -129,6 +129,15 @@ int main(int argc, char** argv) {
   app.add_option("--delay", faults.delay_ms, "Fault: wait MS before each answer")
       ->type_name("MS")
       ->check(CLI::NonNegativeNumber);
+  app.add_option("--late", faults.late_ms,
+                 "Fault: wait MS before answering a command line (the empty line at once)")
+      ->type_name("MS")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--silent-empty-line", faults.unanswered_empty_line,
+               "Fault: answer the empty line with nothing, so no prompt can be learnt");
+  app.add_option("--flood", faults.flood_bytes,
+                 "Fault: write N bytes without pause before each answer to a command line")
+      ->type_name("N");
   app.add_option("--card", model.cards, "SLOT=TYPE (repeatable)");
   app.add_option("--input", model.inputs, "SLOT.INPUT=high|low (repeatable)");
   app.add_option("--output", model.outputs, "NAME=open|close (repeatable)");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace vqtsim {
 
@@ -12,6 +13,12 @@ void OutputQueue::Push(std::string bytes, Clock::time_point not_before) {
   if (!pieces_.empty()) not_before = std::max(not_before, pieces_.back().not_before);
   pending_bytes_ += bytes.size();
   pieces_.push_back(Piece{std::move(bytes), 0, not_before});
+}
+
+void OutputQueue::PushRepeated(std::string bytes, std::size_t times, Clock::time_point not_before) {
+  if (bytes.empty() || times == 0) return;
+  Push(std::move(bytes), not_before);
+  pieces_.back().times_left = times;
 }
 
 bool OutputQueue::HasDue(Clock::time_point now) const {
@@ -34,8 +41,13 @@ bool OutputQueue::WriteDue(int fd, Clock::time_point now) {
       return errno == EAGAIN || errno == EWOULDBLOCK;
     }
     piece.written += static_cast<std::size_t>(n);
-    pending_bytes_ -= static_cast<std::size_t>(n);
-    if (piece.written == piece.bytes.size()) pieces_.pop_front();
+    if (piece.written == piece.bytes.size()) {
+      piece.written = 0;
+      if (--piece.times_left == 0) {
+        pending_bytes_ -= piece.bytes.size();
+        pieces_.pop_front();
+      }
+    }
   }
   return true;
 }

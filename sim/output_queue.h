@@ -16,13 +16,16 @@ class OutputQueue {
  public:
   // Pieces go out in the order pushed; a piece is never due before the one ahead of it.
   void Push(std::string bytes, Clock::time_point not_before);
+  // Queues `bytes` written `times` times over, without holding them all (a flood).
+  void PushRepeated(std::string bytes, std::size_t times, Clock::time_point not_before);
   bool HasDue(Clock::time_point now) const;
   // When the piece at the front becomes due; nullopt when nothing waits.
   std::optional<Clock::time_point> NextDue() const;
   // Writes, without blocking, whatever is due. Each piece goes out in one send() unless the
   // socket buffer is full. False when the peer can no longer be written to.
   bool WriteDue(int fd, Clock::time_point now);
-  // The bytes pushed and not yet written.
+  // The bytes the queue holds for writing: those of every piece not yet written out in full
+  // (a repeated piece counts once, as it is held once).
   std::size_t PendingBytes() const { return pending_bytes_; }
 
  private:
@@ -30,6 +33,7 @@ class OutputQueue {
     std::string bytes;
     std::size_t written = 0;
     Clock::time_point not_before;
+    std::size_t times_left = 1;  // including the one being written
   };
   std::deque<Piece> pieces_;
   std::size_t pending_bytes_ = 0;

@@ -200,9 +200,15 @@ void Service::HandleLine(Connection& connection, const std::string& line) {
     Close(connection);
     return;
   }
+  if (line.empty() && faults.unanswered_empty_line) return;
   DeviceAnswer answer = Answer(connection, line);
+  const int delay_ms = faults.delay_ms + (line.empty() ? 0 : faults.late_ms);
+  if (faults.flood_bytes > 0 && !line.empty() && !faults.silent &&
+      (faults.flood_line.empty() || line == faults.flood_line)) {
+    QueueFlood(connection, faults.flood_bytes, delay_ms);
+  }
   if (!answer.prompt) return;
-  QueueAnswer(connection, answer.text, faults.delay_ms);
+  QueueAnswer(connection, answer.text, delay_ms);
   if (answer.reset) reset_pending_ = true;
   if (connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
     Flush(connection);
@@ -249,6 +255,15 @@ void Service::QueueAnswer(Connection& connection, const std::string& text, int d
   } else {
     connection.output.Push(text + prompt + faults.after_prompt, due);
   }
+}
+
+void Service::QueueFlood(Connection& connection, std::size_t bytes, int delay_ms) {
+  std::string block(64 * 1024, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
+  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay_ms);
+  const std::size_t whole = bytes / block.size();
+  connection.output.PushRepeated(block, whole, due);
+  connection.output.Push(block.substr(0, bytes % block.size()), due);
 }
 
 void Service::Flush(Connection& connection) {

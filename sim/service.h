@@ -56,6 +56,7 @@ class Service {
   // Ends a connection that misbehaved, and says why to the observer and the transcript.
   void Drop(Connection& connection, const std::string& reason);
   void QueueAnswer(Connection& connection, const std::string& text, int delay_ms);
+  void QueueFlood(Connection& connection, std::size_t bytes, int delay_ms);
   void Flush(Connection& connection);
   void Close(Connection& connection);
   void GoDown();

@@ -31,6 +31,11 @@ struct Faults {
   int close_after_lines = 0;   // > 0: close each connection once it has sent this many lines
                                // (the last one unanswered)
   int delay_ms = 0;            // wait this long before each answer (other clients are served)
+  int late_ms = 0;             // wait this long before answering a command line (not the empty
+                               // line, so that the prompt is still learnt)
+  bool unanswered_empty_line = false;  // answer the empty line with nothing, not even the prompt
+  std::size_t flood_bytes = 0;  // > 0: write this many bytes without pause before the answer to
+  std::string flood_line;       // this command line ("": to every command line)
 };
 
 struct ServiceOptions {

@@ -91,6 +91,24 @@ ToolError Dropped(const std::string& what, std::size_t longest = 0) {
   return {kUnreachable, sentence};
 }
 
+// A broken exchange: the library leaves EMSGSIZE in errno when the reply outgrew what it takes
+// in, and that is told as such; anything else is a service that stopped answering. `reason` is
+// errno as the catch found it.
+ToolError Broken(int reason, const std::string& what, std::size_t longest = 0) {
+  if (reason == EMSGSIZE) {
+    return {kUnreachable, "the CLI service at " + SocketPath() + " sent more than " +
+                              std::to_string(K7_CLI_MAX_READ_BYTES) +
+                              " bytes without ending its reply while " + what};
+  }
+  return Dropped(what, longest);
+}
+
+// A line of a multi-line action that the service did not answer before it closed the
+// connection or fell silent: the library stopped the action there.
+bool Unanswered(const CommandFailureException& e) {
+  return !e.command.empty() && e.message.rfind("No answer came from the CLI to [", 0) == 0;
+}
+
 // Takes ownership of what the factory returned; null means the service cannot be reached.
 template <class T>
 std::unique_ptr<T> Obtain(T* object) {
@@ -218,11 +236,12 @@ void ReadInput(const std::string& name, bool json) {
     throw ToolError{kBadInputReply, "input " + name + " answered " + Quote(e.message) +
                                         ", which is neither high nor low"};
   } catch (const CommandFailureException& e) {
+    const int reason = errno;
     const std::string captured = capture.Finish();
     if (e.message == kUnknownBoardMessage) {
       throw UnknownCard(std::atoi(name.c_str()), UnknownTypeFrom(captured));
     }
-    throw Dropped("reading input " + name);
+    throw Broken(reason, "reading input " + name);
   }
   capture.Finish();
   if (json) {
@@ -245,7 +264,8 @@ void SetOutput(const std::string& name, const std::string& word) {
   } catch (const InvalidOutputStateException&) {
     throw ToolError{kBadName, Quote(word) + " is not a state word: use open, close or toggle"};
   } catch (const CommandFailureException& e) {
-    if (e.command.empty()) throw Dropped("switching output " + name);
+    const int reason = errno;
+    if (e.command.empty() || Unanswered(e)) throw Broken(reason, "switching output " + name);
     const size_t open = e.message.find('(');
     const size_t close = e.message.rfind(')');
     std::string reply = open != std::string::npos && close != std::string::npos && close > open
@@ -270,7 +290,8 @@ void ShowBoard(int slot, bool json) {
     known = provider.get_board_name(slot, name);
     capture.Finish();
   } catch (const CommandFailureException&) {
-    throw Dropped("looking up slot " + std::to_string(slot));
+    const int reason = errno;
+    throw Broken(reason, "looking up slot " + std::to_string(slot));
   }
   if (!known) throw UnknownCard(slot, type);
   if (json) {
@@ -301,9 +322,10 @@ void SendEmail(const std::string& to, const std::string& subject, const std::str
   } catch (const InvalidRecipientException&) {
     throw ToolError{kNoRecipient, "the e-mail was not sent: the library refused its recipients"};
   } catch (const CommandFailureException& e) {
-    if (e.command.empty()) {
-      throw Dropped("sending the e-mail (earlier recipients may have it)",
-                    LongestField(to, subject, body));
+    const int reason = errno;
+    if (e.command.empty() || Unanswered(e)) {
+      throw Broken(reason, "sending the e-mail (earlier recipients may have it)",
+                   LongestField(to, subject, body));
     }
     throw BadBody("e-mail", "-----END mail-----");
   }
@@ -318,9 +340,10 @@ void SendSms(const std::string& to, const std::string& modem, const std::string&
   } catch (const InvalidRecipientException&) {
     throw ToolError{kNoRecipient, "the SMS was not sent: the library refused its recipients"};
   } catch (const CommandFailureException& e) {
-    if (e.command.empty()) {
-      throw Dropped("sending the SMS (earlier recipients may have it)",
-                    LongestField(to, modem, body));
+    const int reason = errno;
+    if (e.command.empty() || Unanswered(e)) {
+      throw Broken(reason, "sending the SMS (earlier recipients may have it)",
+                   LongestField(to, modem, body));
     }
     throw BadBody("SMS", "-----END sms-----");
   }
@@ -333,7 +356,8 @@ void Query(const std::string& line, bool json) {
   try {
     reply = commander->tryToQueryCliCommand(line);
   } catch (const CommandFailureException&) {
-    throw Dropped("answering " + Quote(line), line.size());
+    const int reason = errno;
+    throw Broken(reason, "answering " + Quote(line), line.size());
   }
   if (json) {
     std::cout << Json({{"command", line}, {"reply", reply}}) << '\n';
@@ -348,7 +372,8 @@ void Send(const std::string& line) {
   try {
     commander->tryToSendCliCommand(line);
   } catch (const CommandFailureException&) {
-    throw Dropped("answering " + Quote(line), line.size());
+    const int reason = errno;
+    throw Broken(reason, "answering " + Quote(line), line.size());
   }
 }
 
@@ -677,7 +702,8 @@ int Main(int argc, char** argv) {
     std::cerr << "vqtcli: " << Unreachable().sentence << '\n';
     return kUnreachable;
   } catch (const CommandFailureException&) {
-    std::cerr << "vqtcli: " << Dropped("answering").sentence << '\n';
+    const int reason = errno;
+    std::cerr << "vqtcli: " << Broken(reason, "answering").sentence << '\n';
     return kUnreachable;
   } catch (const std::exception& e) {
     std::cerr << "vqtcli: the command failed: " << e.what() << '\n';

@@ -19,6 +19,13 @@
 extern "C" {
 #endif
 
+/*
+ * The most bytes one read takes in without ending: 32 MiB. A read that has taken in more, kept
+ * or dropped, fails with EMSGSIZE, so that a service streaming without end cannot grow the host
+ * without bound or keep a call from returning. Replies are kept whole up to this size.
+ */
+#define K7_CLI_MAX_READ_BYTES 33554432
+
 /* Opaque connection record; callers hold only a pointer to it. */
 typedef struct k7_cli_handle k7_cli_handle;
 
@@ -37,35 +44,44 @@ VQTCLI_EXPORT k7_cli_handle* k7_cli_initialise(const char* path, int timeout_ms)
 /*
  * Connects a closed handle and learns the prompt. Returns 1, or 0 with errno as left by the
  * failed socket creation or connect (EAGAIN when the service's queue stayed full for the
- * handle's timeout), EIO when learning the prompt failed, or EISCONN when the handle is still
- * open (then nothing changes).
+ * handle's timeout), EPROTO when the service answered the empty line with no prompt (nothing
+ * within the timeout, or a NUL first), EIO when learning the prompt failed otherwise, or
+ * EISCONN when the handle is still open (then nothing changes). On failure the socket is closed.
  */
 VQTCLI_EXPORT int k7_cli_open(k7_cli_handle* handle);
 
 /*
  * Drains what the service sends on its own, writes an empty line and takes everything answered
  * until silence as the prompt. Returns 1, or 0 with EBADF (the handle is closed; nothing
- * changes) or EIO (any other failure; the handle is then closed).
+ * changes), EPROTO (the answer was empty, or began with a NUL: an empty prompt would end every
+ * reply at once) or EIO (any other failure); after EPROTO or EIO the handle is closed and keeps
+ * its previous prompt.
  */
 VQTCLI_EXPORT int k7_cli_read_prompt(k7_cli_handle* handle);
 
 /*
- * Reads from descriptor `fd` until `terminator` (may be NULL) has arrived, until the service
- * has been silent for `timeout_ms` (0: do not wait), or until end of stream. On success stores
- * in *reply (when reply is not NULL) a new NUL-terminated text owned by the caller: the text
- * before the terminator's first occurrence, cut at the first NUL byte received. Input is
- * consumed in chunks of at most 100 bytes; bytes behind the terminator in its chunk are
- * dropped, later ones stay in the socket. Returns 1, or 0 with errno as left by the failed
- * wait or read (EINTR when a signal interrupted it), EINVAL for a negative timeout, ENOMEM;
- * *reply is then not written.
+ * Reads from descriptor `fd` (a socket, pipe, FIFO or terminal) until `terminator` (may be
+ * NULL) has arrived, until the peer has been silent for `timeout_ms` (0: do not wait), or until
+ * end of stream. A signal does not end the wait: it resumes with the time that remained. On
+ * success stores in *reply (when reply is not NULL) a new NUL-terminated text owned by the
+ * caller: the text before the terminator's first occurrence, cut at the first NUL byte
+ * received. Input is consumed in chunks of at most 100 bytes; bytes behind the terminator in
+ * its chunk are dropped, later ones stay in the descriptor. Returns 1, or 0 with errno as left
+ * by the failed wait or read, EINVAL for a negative timeout, EMSGSIZE once more than
+ * K7_CLI_MAX_READ_BYTES were taken in without the read ending, ENOMEM; *reply is then not
+ * written.
  */
 VQTCLI_EXPORT int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout_ms);
 
 /*
  * One exchange: connects anew if the handle is closed, drains leftovers, writes the command
- * and one line feed, reads the reply up to the prompt (waiting `timeout_ms`, 0 meaning no
- * wait) into *reply when reply is not NULL. Returns 1, or 0 with errno EIO; after a failed
- * drain, write or read the handle is closed, and the next command connects anew.
+ * and its line feed in one write, reads the reply up to the prompt (waiting `timeout_ms`, 0
+ * meaning no wait) into *reply when reply is not NULL. A reply that ended without the prompt
+ * (on silence or at end of stream) is returned as it arrived, and the connection is closed
+ * behind it: whatever the service sends later would otherwise be taken for the next command's
+ * reply, and the next command connects anew. Returns 1, or 0 with errno EIO; after a failed
+ * drain, write or read (a reply beyond K7_CLI_MAX_READ_BYTES included) the handle is closed,
+ * and the next command connects anew.
  */
 VQTCLI_EXPORT int k7_cli_command(k7_cli_handle* handle, const char* command, char** reply,
                                  int timeout_ms);

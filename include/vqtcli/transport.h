@@ -8,6 +8,10 @@
 #include <vqtcli/export.h>
 #include <vqtcli/k7_cli.h>
 
+namespace vqtcli {
+struct SenderExchanges;  // the library's own use of a sender's connection
+}  // namespace vqtcli
+
 // Remembers whether a sender's connection was established.
 class VQTCLI_EXPORT CommandSender {
  public:
@@ -50,10 +54,15 @@ class VQTCLI_EXPORT VQTCliCommandSender : public CliCommandSender {
 
   // Sends the command (up to a NUL in it) as one line. Throws NotInitialisedExcpetion, or
   // CommandFailureException("Sending command [<command>] to CLI failed", ""); std::bad_alloc.
+  // After a CommandFailureException errno is EMSGSIZE when the reply outgrew
+  // K7_CLI_MAX_READ_BYTES, EIO for any other broken exchange.
   void tryToSendCliCommand(std::string command) override;
 
-  // Queries the command and returns the reply. Throws NotInitialisedExcpetion, or
-  // CommandFailureException("Error queriing command [<command>]", ""); std::bad_alloc.
+  // Queries the command and returns the reply: the text before the prompt, or, when the prompt
+  // did not come, what arrived until the service fell silent or closed the connection (the
+  // connection is then closed, and the next command connects anew). Throws
+  // NotInitialisedExcpetion, or CommandFailureException("Error queriing command [<command>]",
+  // "") with errno as for tryToSendCliCommand; std::bad_alloc.
   std::string tryToQueryCliCommand(std::string command) override;
 
   // Closes the connection and releases the handle. Throws nothing.
@@ -61,6 +70,9 @@ class VQTCLI_EXPORT VQTCliCommandSender : public CliCommandSender {
 
  protected:
   k7_cli_handle* cliHandle;
+
+ private:
+  friend struct vqtcli::SenderExchanges;
 };
 
 #endif  // VQTCLI_TRANSPORT_H

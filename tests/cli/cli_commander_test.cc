@@ -36,25 +36,25 @@ TEST_F(CliCommanderTest, PassesHostLinesUnchangedAndReturnsRepliesUnchanged) {
 
 TEST_F(CliCommanderTest, FailedExchangesCarryTheHostCommandInTheMessage) {
   VQTCliCliCommander commander;
-  CloseConnectionsAfter(2);  // the prompt line, then "drop me" goes unanswered
-  commander.tryToSendCliCommand("drop me");
+  BreakExchangesOf("show [x]");
   try {
     commander.tryToQueryCliCommand("show [x]");
-    FAIL() << "the query on a closed connection succeeded";
+    FAIL() << "the broken query succeeded";
   } catch (const CommandFailureException& e) {
     EXPECT_EQ(e.message, "Error queriing command [show [x]]");
     EXPECT_EQ(e.command, "");
   }
-  // The failed exchange closed the handle; the next command connects anew and fails again.
+  // The failed exchange closed the handle; the next command connects anew.
   try {
-    commander.tryToQueryCliCommand("a");  // new connection: prompt line, then "a" unanswered
+    EXPECT_EQ(commander.tryToQueryCliCommand("a"), "Error: unknown command: a");
+    BreakExchangesOf("set y");
     commander.tryToSendCliCommand("set y");
-    FAIL() << "the send on a closed connection succeeded";
+    FAIL() << "the broken send succeeded";
   } catch (const CommandFailureException& e) {
     EXPECT_EQ(e.message, "Sending command [set y] to CLI failed");
     EXPECT_EQ(e.command, "");
   }
-  EXPECT_EQ(service().Commands(), (Lines{"drop me", "a"}));
+  EXPECT_EQ(service().Commands(), (Lines{"show [x]", "a", "set y"}));
 }
 
 TEST_F(CliCommanderTest, DeletingThroughTheInterfaceClosesTheConnection) {

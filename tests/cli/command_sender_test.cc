@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <vqtcli/k7_cli.h>
 #include <vqtcli/transport.h>
 
 #include "sim/test_service.h"
@@ -54,46 +56,45 @@ TEST_F(CommandSenderTest, CommandWithANulGoesOutOnlyUpToIt) {
   EXPECT_EQ(service_.Commands(), (Lines{"visible", "q"}));
 }
 
-class DroppingSenderTest : public CommandSenderTest {
- protected:
-  // The service closes the sender's connection behind its last command; the sender's next
-  // command then fails on its write.
-  void DropConnectionBehindOneCommand(VQTCliCommandSender& sender) {
-    Faults closing;
-    closing.close_after_lines = 1;
-    service_.SetFaults(closing);
-    sender.tryToSendCliCommand("last words");
-    ASSERT_TRUE(service_.WaitForOpenConnections(0));
-    service_.SetFaults(Faults());
-  }
-};
-
-TEST_F(DroppingSenderTest, FailuresNameTheCommandUnchangedAndTheNextCommandReconnects) {
+TEST_F(CommandSenderTest, FailuresNameTheCommandUnchangedAndTheNextCommandReconnects) {
   service_.SetReply("again", "back");
-  VQTCliCommandSender sender;
   const std::string odd = "a [strange] command ";
-
-  DropConnectionBehindOneCommand(sender);
+  // Its reply outgrows what a read may take in: the exchange fails and closes the connection.
+  Faults flood;
+  flood.flood_bytes = K7_CLI_MAX_READ_BYTES + 1;
+  flood.flood_line = odd;
+  service_.SetFaults(flood);
+  VQTCliCommandSender sender;
   try {
     sender.tryToQueryCliCommand(odd);
     ADD_FAILURE() << "query did not throw";
   } catch (const CommandFailureException& e) {
+    EXPECT_EQ(errno, EMSGSIZE) << "the host learns why";
     EXPECT_EQ(e.message, "Error queriing command [" + odd + "]");
     EXPECT_EQ(e.command, "");
   }
   EXPECT_EQ(sender.tryToQueryCliCommand("again"), "back");
-
-  DropConnectionBehindOneCommand(sender);
   try {
     sender.tryToSendCliCommand(odd);
     ADD_FAILURE() << "send did not throw";
   } catch (const CommandFailureException& e) {
+    EXPECT_EQ(errno, EMSGSIZE);
     EXPECT_EQ(e.message, "Sending command [" + odd + "] to CLI failed");
     EXPECT_EQ(e.command, "");
   }
   EXPECT_EQ(sender.tryToQueryCliCommand("again"), "back");
   EXPECT_TRUE(sender.isConnectedSuccessfully()) << "the flag does not follow reconnects";
   EXPECT_EQ(service_.ConnectionCount(), 3);
+}
+
+TEST_F(CommandSenderTest, ServiceWithoutAPromptFailsTheConstruction) {
+  Faults unanswered;
+  unanswered.unanswered_empty_line = true;
+  service_.SetFaults(unanswered);
+  const int fds_before = CountOpenFds();
+  EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException);
+  EXPECT_TRUE(service_.WaitForOpenConnections(0));
+  EXPECT_EQ(CountOpenFds(), fds_before);
 }
 
 TEST_F(CommandSenderTest, SenderWithoutEstablishedConnectionRefusesCommands) {

@@ -159,3 +159,28 @@ TEST_F(ReadSocketTest, LargeReplyArrivingInPiecesIsGatheredExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pipe cannot be peeked: it is read a chunk at a time, with the same reply and the same
+// leftover as on a socket.
+TEST(ReadPipeTest, PipeGivesTheSameReplyAndLeftoverAsASocket) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const std::string bytes = std::string(150, 'p') + "\ncli> " + std::string(250, 'z');
+  ASSERT_EQ(write(pipe_fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  char* reply = nullptr;
+  ASSERT_EQ(k7_cli_read_socket(pipe_fds[0], &reply, "\ncli> ", 50), 1) << "errno " << errno;
+  EXPECT_EQ(std::string(reply), std::string(150, 'p'));
+  std::free(reply);
+  // The terminator ended in the second chunk: 200 bytes taken, 206 left.
+  reply = nullptr;
+  ASSERT_EQ(k7_cli_read_socket(pipe_fds[0], &reply, nullptr, 50), 1);
+  EXPECT_EQ(std::string(reply).size(), bytes.size() - 200);
+  std::free(reply);
+  close(pipe_fds[1]);
+  EXPECT_EQ(k7_cli_read_socket(pipe_fds[0], nullptr, nullptr, 5000), 1) << "end of stream";
+  close(pipe_fds[0]);
+}
+
+}  // namespace

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,10 +72,13 @@ TEST_F(SessionTest, QueryReturnsTheTextBeforeThePromptUnchanged) {
   EXPECT_EQ(Query(handle_, "show"), "line one\nline two");
   EXPECT_EQ(Query(handle_, "quiet"), "");
   EXPECT_EQ(Query(handle_, "twice"), "before") << "cut at the prompt's first occurrence";
-  EXPECT_EQ(Query(handle_, "nul"), "ab") << "a NUL ends the reply";
   EXPECT_EQ(Query(handle_, "big"), std::string(1 << 20, 'b'));
   EXPECT_EQ(Query(handle_, "show"), "line one\nline two") << "nothing fell out of step";
-  EXPECT_EQ(service_.Lines(1), (Lines{"", "show", "quiet", "twice", "nul", "big", "show"}));
+  EXPECT_EQ(Query(handle_, "nul"), "ab") << "a NUL ends the reply";
+  EXPECT_EQ(handle_->fd, -1) << "the prompt behind the NUL is not seen: out of step";
+  EXPECT_EQ(Query(handle_, "show"), "line one\nline two");
+  EXPECT_EQ(service_.Lines(1), (Lines{"", "show", "quiet", "twice", "big", "show", "nul"}));
+  EXPECT_EQ(service_.Lines(2), (Lines{"", "show"}));
 }
 
 TEST_F(SessionTest, SendWaitsForTheAnswerAndDropsIt) {
@@ -102,16 +107,59 @@ TEST_F(SessionTest, ServiceFaultsThatAreNotFailures) {
   no_prompt.no_prompt = true;
   service_.SetFaults(no_prompt);
   EXPECT_EQ(Query(handle_, "cmd"), "answer") << "returned whole after a quiet period";
-  EXPECT_EQ(handle_->fd >= 0, true);
+  EXPECT_EQ(handle_->fd, -1) << "out of step: the connection is closed behind the reply";
+  EXPECT_EQ(service_.ConnectionCount(), 1);
 }
 
-TEST_F(SessionTest, SilentServiceGivesTheEmptyPromptAndEmptyReplies) {
+// A reply that comes after the quiet period must not be taken for the next command's: the
+// first exchange returns what had arrived (nothing) and closes its connection, the second gets
+// its own reply on a new one.
+TEST_F(SessionTest, LateAnswerIsNeverTakenForTheNextReply) {
+  service_.SetReply("slow", "no such output");
+  service_.SetReply("next", "next reply");
+  Connect();
+  Faults late;
+  late.delay_ms = 150;
+  service_.SetFaults(late);
+  EXPECT_EQ(Query(handle_, "slow"), "");
+  EXPECT_EQ(handle_->fd, -1);
+  service_.SetFaults(Faults());
+  EXPECT_EQ(Query(handle_, "next"), "next reply");
+  EXPECT_EQ(service_.Lines(1), (Lines{"", "slow"}));
+  EXPECT_EQ(service_.Lines(2), (Lines{"", "next"}));
+}
+
+// A service that gives no prompt would make every reply empty, every refusal an acceptance:
+// such a connect fails, and nothing stays open.
+TEST(EmptyPrompt, ServiceWithoutAPromptIsAFailedConnect) {
+  struct Case {
+    const char* name;
+    Faults faults;
+    std::string prompt;
+  };
   Faults silent;
   silent.silent = true;
-  Connect(silent);
-  EXPECT_STREQ(handle_->prompt, "");
-  EXPECT_EQ(Query(handle_, "anything"), "");
-  EXPECT_EQ(service_.Lines(1), (Lines{"", "anything"}));
+  Faults unanswered;
+  unanswered.unanswered_empty_line = true;
+  const Case cases[] = {
+      {"silent throughout", silent, "\ncli> "},
+      {"the empty line unanswered", unanswered, "\ncli> "},
+      {"a NUL first", Faults(), std::string("\0cli> ", 6)},
+  };
+  for (const Case& c : cases) {
+    ServiceOptions options;
+    options.faults = c.faults;
+    options.prompt = c.prompt;
+    TestService service(options);
+    const int fds_before = CountOpenFds();
+    errno = 0;
+    EXPECT_EQ(k7_cli_initialise(service.path().c_str(), kTimeoutMs), nullptr) << c.name;
+    EXPECT_EQ(errno, EIO) << c.name;
+    // The service runs in this process: its end closes once it has seen ours.
+    EXPECT_TRUE(service.WaitForOpenConnections(0)) << c.name;
+    EXPECT_EQ(CountOpenFds(), fds_before) << c.name;
+    EXPECT_EQ(service.Lines(1), Lines{""}) << c.name;
+  }
 }
 
 TEST_F(SessionTest, TimeoutZeroMeansTheHandlesDefaultForQueryButNoWaitForCommand) {
@@ -147,28 +195,42 @@ TEST_F(SessionTest, CloseThenNextCommandConnectsAnewAndLearnsThePromptAgain) {
 }
 
 // The service closing a connection is an end of stream for the read in progress, not a
-// failure; the next command's write then fails, with EIO and without a broken-pipe signal
-// (SIGPIPE stays at its default action, which would end the test), and the command after it
-// connects anew.
-TEST_F(SessionTest, DroppedConnectionFailsTheNextCommandThenReconnects) {
-  struct sigaction previous {};
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &default_action, &previous);
+// failure: what arrived is returned and the handle closes its end at once, so the next command
+// connects anew instead of failing on the dead connection.
+TEST_F(SessionTest, DroppedConnectionIsClosedBehindItsReplyAndTheNextCommandReconnects) {
   service_.SetReply("cmd", "answer");
   Faults closing;
   closing.close_after_lines = 2;  // the prompt's empty line, then one command
   Connect(closing);
   EXPECT_EQ(Query(handle_, "cmd"), "") << "the service closed without answering";
-  ASSERT_TRUE(service_.WaitForOpenConnections(0));
-  errno = 0;
-  EXPECT_EQ(Query(handle_, "cmd"), "<failed>");
-  EXPECT_EQ(errno, EIO);
   EXPECT_EQ(handle_->fd, -1);
   service_.SetFaults(Faults());
   EXPECT_EQ(Query(handle_, "cmd"), "answer");
   EXPECT_EQ(service_.ConnectionCount(), 2);
   EXPECT_EQ(service_.Lines(2), (Lines{"", "cmd"}));
+}
+
+// A write that the service's end no longer takes fails with EIO, without a broken-pipe signal
+// (SIGPIPE stays at its default action, which would end the test), and closes the handle.
+TEST(SessionWrite, RefusedWriteFailsWithoutSignalAndClosesTheHandle) {
+  struct sigaction previous {};
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &default_action, &previous);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_EQ(shutdown(pair[1], SHUT_RD), 0);  // still open for writing: no end of stream
+  auto* handle = static_cast<k7_cli_handle*>(std::calloc(1, sizeof(k7_cli_handle)));
+  handle->path = strdup("/nonexistent");
+  handle->fd = pair[0];
+  handle->prompt = strdup("\ncli> ");
+  handle->timeout_ms = kTimeoutMs;
+  errno = 0;
+  EXPECT_EQ(k7_cli_send(handle, "cmd"), 0);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(handle->fd, -1);
+  k7_cli_shutdown(&handle);
+  close(pair[1]);
   sigaction(SIGPIPE, &previous, nullptr);
 }
 

@@ -9,6 +9,8 @@
 namespace vqtcli {
 namespace {
 
+#if VQTCLI_X86_64_GLIBC
+
 TEST(ReplyCopyTest, BlockCopyOnlyAtAShortForwardDistanceForMidSizedReplies) {
   alignas(4096) static char page[3 * 4096];
   const char* from = page + 4096 + 16;
@@ -50,6 +52,8 @@ TEST(ReplyCopyTest, BlockCopyIsExactForEveryLengthAndAlignment) {
     }
   }
 }
+
+#endif  // VQTCLI_X86_64_GLIBC
 
 TEST(ReplyCopyTest, CopyReplyHoldsTheTextWhateverItsSize) {
   for (std::size_t len : {0u, 15u, 2048u, 65537u, 1024u * 1024u + 1u}) {

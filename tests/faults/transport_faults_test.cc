@@ -5,9 +5,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -128,7 +130,7 @@ TEST(ManyConnections, HostWithMoreThan1024DescriptorsOpenStillTalksToTheService)
 // the prompt included), without answering the last one.
 class DroppingService : public ::testing::TestWithParam<int> {};
 
-TEST_P(DroppingService, EveryDropFailsExactlyOneCallAndTheNextReconnects) {
+TEST_P(DroppingService, EveryDropEndsOneReplyAndTheNextCommandReconnectsAtOnce) {
   const int n = GetParam();
   LineServiceOptions options;
   options.close_after_lines = n;
@@ -137,22 +139,18 @@ TEST_P(DroppingService, EveryDropFailsExactlyOneCallAndTheNextReconnects) {
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
   // Per connection: the empty line learns the prompt, n - 2 commands are answered, the next
-  // is dropped (its reply ends at end of stream: empty, not a failure), and the call after it
-  // writes to the dead connection and fails; the one after that connects anew.
-  const std::string failed = "<failed:" + std::to_string(EIO) + ">";
-  for (int i = 0; i < 3 * n; ++i) {
+  // is dropped: its reply ends at end of stream (empty, not a failure) and the handle closes
+  // its end, so the command after it connects anew. No call fails.
+  const int per_connection = n - 1;
+  for (int i = 0; i < 3 * per_connection; ++i) {
     std::string command = "c" + std::to_string(i);
-    const int at = i % n;
-    const std::string expected = at < n - 2 ? "re:" + command : at == n - 2 ? "" : failed;
-    EXPECT_EQ(Query(handle, command), expected) << "call " << i;
-    if (at == n - 1) {
-      EXPECT_EQ(handle->fd, -1) << "a failed call leaves the handle closed";
-    }
+    const bool dropped = i % per_connection == per_connection - 1;
+    EXPECT_EQ(Query(handle, command), dropped ? "" : "re:" + command) << "call " << i;
+    EXPECT_EQ(handle->fd == -1, dropped) << "call " << i;
   }
   k7_cli_shutdown(&handle);
   EXPECT_EQ(OpenDescriptorCount(), baseline);
-  // The failing calls never reached the service; nothing was retried.
-  EXPECT_EQ(service.Commands().size(), static_cast<std::size_t>(3 * (n - 1)));
+  EXPECT_EQ(service.Commands().size(), static_cast<std::size_t>(3 * per_connection));
 }
 
 INSTANTIATE_TEST_SUITE_P(LinesPerConnection, DroppingService, ::testing::Values(2, 3, 7));
@@ -175,66 +173,67 @@ TEST(ServiceDeath, KilledAndRestartedServiceFailsOneCallThenServesAgain) {
 
 void NoOp(int) {}
 
-// Sends SIGUSR1 to one thread every few milliseconds, for at most a second or until stopped.
-class SignalStorm {
+// An interval timer whose signal is handled without SA_RESTART, so that every wait and write
+// it interrupts returns EINTR, for as long as it lives.
+class IntervalTimer {
  public:
-  explicit SignalStorm(pthread_t target) {
+  explicit IntervalTimer(int every_ms) {
     struct sigaction action {};
     action.sa_handler = NoOp;
-    action.sa_flags = 0;  // no SA_RESTART: an interrupted wait fails
+    action.sa_flags = 0;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGUSR1, &action, &old_);
-    thread_ = std::thread([this, target] {
-      // Bounded, so that a wait that retried would end (and be seen to succeed) rather than
-      // hang for as long as signals keep coming.
-      for (int i = 0; i < 200 && !stop_; ++i) {
-        pthread_kill(target, SIGUSR1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
+    sigaction(SIGALRM, &action, &old_action_);
+    itimerval every{};
+    every.it_interval.tv_usec = every_ms * 1000;
+    every.it_value.tv_usec = every_ms * 1000;
+    setitimer(ITIMER_REAL, &every, &old_timer_);
   }
-  ~SignalStorm() {
-    stop_ = true;
-    thread_.join();
-    sigaction(SIGUSR1, &old_, nullptr);
+  ~IntervalTimer() {
+    setitimer(ITIMER_REAL, &old_timer_, nullptr);
+    sigaction(SIGALRM, &old_action_, nullptr);
   }
 
  private:
-  struct sigaction old_ {};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  struct sigaction old_action_ {};
+  itimerval old_timer_{};
 };
 
-TEST(Signals, InterruptedWaitFailsTheCallWithoutRetryAndTheNextCallWorks) {
+// A host with a 20 ms timer: a signal is neither silence nor failure. Connects (two quiet
+// periods each) and exchanges succeed with the right replies; a reply that ends on silence
+// still ends after the quiet period, and each command reached the service once.
+TEST(Signals, IntervalTimerInterruptsNothingThatTheHostSees) {
   LineService service;
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
-  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
-  ASSERT_NE(handle, nullptr);
-  VQTCliCommandSender sender;
   {
-    SignalStorm storm(pthread_self());
-    // "silent" is never answered: the read waits for 100 ms of silence, and signals come every
-    // few milliseconds.
-    EXPECT_EQ(Query(handle, "silent"), "<failed:" + std::to_string(EIO) + ">");
-    EXPECT_EQ(handle->fd, -1);
-    EXPECT_THROW(sender.tryToQueryCliCommand("silent"), CommandFailureException);
-    errno = 0;
-    k7_cli_handle* interrupted = k7_cli_initialise(service.path().c_str(), 100);
-    EXPECT_EQ(interrupted, nullptr) << "learning the prompt waits, and is interrupted";
-    EXPECT_EQ(errno, EIO);
-    EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException);
+    IntervalTimer timer(20);
+    for (int i = 0; i < 3; ++i) {
+      k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
+      ASSERT_NE(handle, nullptr) << "connect " << i << ", errno " << errno;
+      EXPECT_EQ(Query(handle, "q" + std::to_string(i)), "re:q" + std::to_string(i));
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(Query(handle, "silent"), "") << "ends on silence, not on the signal";
+      EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+      k7_cli_shutdown(&handle);
+    }
+    VQTCliCommandSender sender;
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(sender.tryToQueryCliCommand("s" + std::to_string(i)), "re:s" + std::to_string(i));
+    }
+    VQTCliFactory factory;
+    std::unique_ptr<CliCommander> commander(factory.getCliCommander());
+    ASSERT_NE(commander, nullptr);
+    commander->tryToSendCliCommand("sent once");
   }
-  EXPECT_EQ(Query(handle, "calm"), "re:calm");
-  EXPECT_EQ(sender.tryToQueryCliCommand("calm"), "re:calm");
-  k7_cli_shutdown(&handle);
-  EXPECT_EQ(OpenDescriptorCount(), baseline + 1);
-  // Each interrupted command was written once: nothing is retried.
-  std::vector<std::string> silent;
-  for (auto& c : service.Commands()) {
-    if (c == "silent") silent.push_back(c);
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back("q" + std::to_string(i));
+    expected.push_back("silent");
   }
-  EXPECT_EQ(silent.size(), 2u);
+  for (int i = 0; i < 10; ++i) expected.push_back("s" + std::to_string(i));
+  expected.push_back("sent once");
+  EXPECT_EQ(service.Commands(), expected);
 }
 
 // Lowers the soft descriptor limit to the lowest free descriptor number, so that no new
@@ -329,26 +328,58 @@ TEST(Descriptors, LosingDescriptorsMidSessionFailsTheReconnectOnly) {
   EXPECT_EQ(OpenDescriptorCount(), baseline);
 }
 
-TEST(Pacing, FloodWithoutPauseIsGatheredWholeAndMemoryStaysNearItsSize) {
-  // The read ends only on the prompt or on silence, so a flood is taken whole. 8 MiB bounds
-  // the test; a service that never stops would keep the read going (by design).
-  constexpr std::size_t kFlood = 8u << 20;
+TEST(Pacing, LongRepliesBelowTheBoundAreGatheredWhole) {
   LineService service;
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
-  const long before_kb = ResidentKilobytes();
-  std::string reply = Query(handle, "flood " + std::to_string(kFlood));
-  const long grown_kb = ResidentKilobytes() - before_kb;
-  ASSERT_EQ(reply.size(), kFlood);
-  EXPECT_EQ(reply.substr(0, 5), "abcde");
-  EXPECT_EQ(reply.find('\n'), std::string::npos);
-  // The reply buffer grows by half its size at a time, and the test keeps one copy: peak
-  // memory stays within a small multiple of what was sent.
-  if (!kSanitized) {  // the sanitizers' allocator keeps freed memory in quarantine
-    EXPECT_LT(grown_kb, static_cast<long>(4 * kFlood / 1024)) << "grew by " << grown_kb << " KiB";
+  for (std::size_t size : {std::size_t{16} << 20, std::size_t{20} << 20}) {
+    std::string reply = Query(handle, "flood " + std::to_string(size));
+    ASSERT_EQ(reply.size(), size);
+    EXPECT_EQ(reply.substr(0, 5), "abcde");
+    EXPECT_EQ(reply.find('\n'), std::string::npos);
+    EXPECT_EQ(Query(handle, "next"), "re:next") << "nothing of the flood is left behind";
   }
-  EXPECT_EQ(Query(handle, "next"), "re:next") << "nothing of the flood is left behind";
+  EXPECT_EQ(handle->fd >= 0, true) << "both ended on the prompt: one connection";
   k7_cli_shutdown(&handle);
+}
+
+// A service that streams twice the bound without a pause: a query, a send and a connect each
+// fail once the read has taken in the bound, instead of growing the host or never returning,
+// and memory stays near the bound.
+TEST(Pacing, FloodBeyondTheBoundFailsQuerySendAndConnect) {
+  const std::string flood = "flood " + std::to_string(2 * std::size_t{K7_CLI_MAX_READ_BYTES});
+  LineService service;
+  const int baseline = OpenDescriptorCount();
+  const long before_kb = ResidentKilobytes();
+  const auto start = std::chrono::steady_clock::now();
+  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(Query(handle, flood), "<failed:" + std::to_string(EIO) + ">");
+  EXPECT_EQ(handle->fd, -1);
+  errno = 0;
+  EXPECT_EQ(k7_cli_send(handle, flood.c_str()), 0);
+  EXPECT_EQ(errno, EIO);
+  k7_cli_shutdown(&handle);
+  {
+    SocketPathOverride env(service.path());
+    VQTCliCommandSender sender;
+    EXPECT_THROW(sender.tryToQueryCliCommand(flood), CommandFailureException);
+    EXPECT_EQ(errno, EMSGSIZE) << "the sender tells why";
+  }
+  LineServiceOptions flooding;
+  flooding.greeting_flood_bytes = 2 * std::size_t{K7_CLI_MAX_READ_BYTES};
+  LineService greeter(flooding);
+  errno = 0;
+  EXPECT_EQ(k7_cli_initialise(greeter.path().c_str(), 100), nullptr);
+  EXPECT_EQ(errno, EIO);
+  // A generous bound that only a read without end would miss.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  if (!kSanitized) {  // the sanitizers' allocator keeps freed memory in quarantine
+    const long grown_kb = ResidentKilobytes() - before_kb;
+    EXPECT_LT(grown_kb, static_cast<long>(2 * K7_CLI_MAX_READ_BYTES / 1024))
+        << "grew by " << grown_kb << " KiB";
+  }
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
 }
 
 TEST(Pacing, TrickleBelowTheQuietPeriodIsGatheredUntilThePrompt) {

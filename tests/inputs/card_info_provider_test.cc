@@ -69,7 +69,7 @@ TEST_F(CardInfoProviderTest, TypeIsReplacedAndSlotsArePassedOnUnchecked) {
 }
 
 TEST_F(CardInfoProviderTest, FailedQueryPassesThroughAndReleasesTheConnection) {
-  CloseConnectionsAfter(1);  // the lookup's prompt line goes unanswered; its query then fails
+  BreakExchangesOf(BoardTypeLine(5));
   const int fds_before = vqtcli_test::CountOpenFds();
   CardInfoProvider provider;
   std::string type = "kept";

@@ -139,20 +139,38 @@ TYPED_TEST_P(MessageSenderTest, FailedLineEndsTheSequenceWithTheSendersFailure) 
   typename TypeParam::Sender sender;
   this->service().ClearEvents();
   TypeParam::Set(sender, typename TypeParam::Record("a;b", "T", "X"));
-  // The prompt line and five lines for "a", then "b"'s recipient line goes unanswered, so its
-  // third line cannot be written.
-  this->CloseConnectionsAfter(7);
+  // "b"'s third line is refused by its exchange's failure, which happens for "a" first.
+  const std::string third = TypeParam::kThirdLine + std::string("X");
+  this->BreakExchangesOf(third);
   try {
     TypeParam::Send(sender);
-    FAIL() << "the send over a closed connection passed";
+    FAIL() << "the send over a broken exchange passed";
   } catch (const CommandFailureException& e) {
-    EXPECT_EQ(e.message,
-              "Sending command [" + (TypeParam::kThirdLine + std::string("X")) + "] to CLI failed");
+    EXPECT_EQ(e.message, "Sending command [" + third + "] to CLI failed");
     EXPECT_EQ(e.command, "");
   }
-  EXPECT_EQ(this->service().Lines(),
-            this->Concat(this->Expected("a", "X", "T"),
-                         Lines{TypeParam::kRecipientLine + std::string("b")}));
+  EXPECT_EQ(this->service().Lines(), (Lines{TypeParam::kRecipientLine + std::string("a"), third}));
+}
+
+// The service closes the connection in the middle of the first message: the line it did not
+// answer is reported, and nothing more goes out, on that connection or a new one.
+TYPED_TEST_P(MessageSenderTest, CloseInTheMiddleOfAMessageStopsItThere) {
+  typename TypeParam::Sender sender;
+  const int connection = this->NewestConnection();
+  TypeParam::Set(sender, typename TypeParam::Record("a;b", "T", "X"));
+  this->CloseConnectionsAfter(4);  // the prompt's empty line, then three of "a"'s lines
+  const std::string text_line = TypeParam::kTextLine + std::string("T");
+  try {
+    TypeParam::Send(sender);
+    FAIL() << "the message cut off by a close was reported as sent";
+  } catch (const CommandFailureException& e) {
+    EXPECT_EQ(e.command, text_line);
+    EXPECT_EQ(e.message, "No answer came from the CLI to [" + text_line + "]; nothing more was sent");
+  }
+  EXPECT_EQ(this->LinesOn(connection),
+            (Lines{"", TypeParam::kRecipientLine + std::string("a"),
+                   TypeParam::kThirdLine + std::string("X"), text_line}));
+  EXPECT_EQ(this->NewestConnection(), connection);
 }
 
 TYPED_TEST_P(MessageSenderTest, DeviceReceivesEachMessageWithItsWholeBody) {
@@ -177,7 +195,8 @@ REGISTER_TYPED_TEST_SUITE_P(MessageSenderTest, DeviceReceivesEachMessageWithItsW
                             OneMessagePerRecipientInOrderOnTheSendersConnection,
                             RecipientPiecesAndMultiLineBodiesGoOutAsTheyAre,
                             FieldThatWouldBreakItsLineIsRefusedBeforeAnythingIsSent,
-                            FailedLineEndsTheSequenceWithTheSendersFailure);
+                            FailedLineEndsTheSequenceWithTheSendersFailure,
+                            CloseInTheMiddleOfAMessageStopsItThere);
 
 }  // namespace vqttest
 

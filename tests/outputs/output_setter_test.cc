@@ -1,5 +1,6 @@
 // The output setter against the stand-in service: three exchanges in order, refusals turned
 // into exceptions, and names that would break the line refused before anything is sent.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,15 +129,57 @@ TEST_F(OutputSetterTest, NameWithLineBreakOrNulSendsNothing) {
 
 TEST_F(OutputSetterTest, BrokenExchangeIsTheSendersFailureWithEmptyCommand) {
   VQTCliOutputSetter setter("lamp");
-  CloseConnectionsAfter(2);  // the name line goes unanswered, the change line cannot be sent
+  BreakExchangesOf("help.debug.output.change=open");
   try {
     setter.tryToSetOutputState(OutputState("open"));
-    FAIL() << "the switch over a closed connection passed";
+    FAIL() << "the switch over a broken exchange passed";
   } catch (const CommandFailureException& e) {
     EXPECT_EQ(e.message, "Sending command [help.debug.output.change=open] to CLI failed");
     EXPECT_EQ(e.command, "");
   }
-  EXPECT_EQ(service().Commands(), (Lines{"help.debug.output.output=lamp"}));
+  EXPECT_EQ(service().Commands(),
+            (Lines{"help.debug.output.output=lamp", "help.debug.output.change=open"}));
+}
+
+// A line whose reply ended without the prompt (the service closed the connection, or answered
+// after the quiet period) stops the switch: its empty reply is no acceptance, and the later
+// lines would reach a fresh connection without it.
+TEST_F(OutputSetterTest, LineAnsweredWithoutThePromptStopsTheSwitch) {
+  struct Case {
+    const char* name;
+    int close_after;  // lines on the connection, the prompt's empty line included
+    int late_ms;
+    std::string stopped_at;
+  };
+  const std::string name_line = "help.debug.output.output=lamp";
+  const Case cases[] = {
+      {"closed at the name line", 2, 0, name_line},
+      {"closed at the submit line", 4, 0, kSubmit},
+      {"name line refused after the quiet period", 0, 150, name_line},
+  };
+  for (const Case& c : cases) {
+    service().SetReply(name_line, c.late_ms > 0 ? "no such output" : "");
+    VQTCliOutputSetter setter("lamp");
+    const int connection = NewestConnection();
+    vqtsim::Faults faults;
+    faults.close_after_lines = c.close_after;
+    faults.late_ms = c.late_ms;
+    service().SetFaults(faults);
+    try {
+      setter.tryToSetOutputState(OutputState("open"));
+      ADD_FAILURE() << c.name << ": the switch passed";
+    } catch (const CommandFailureException& e) {
+      EXPECT_EQ(e.command, c.stopped_at) << c.name;
+      EXPECT_EQ(e.message, "No answer came from the CLI to [" + c.stopped_at +
+                               "]; nothing more was sent")
+          << c.name;
+    }
+    service().SetFaults(vqtsim::Faults());
+    const Lines all{"", name_line, "help.debug.output.change=open", kSubmit};
+    const Lines sent(all.begin(), std::find(all.begin(), all.end(), c.stopped_at) + 1);
+    EXPECT_EQ(LinesOn(connection), sent) << c.name;
+    EXPECT_EQ(NewestConnection(), connection) << c.name << ": nothing was sent anew";
+  }
 }
 
 }  // namespace

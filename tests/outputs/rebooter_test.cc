@@ -28,8 +28,7 @@ TEST_F(RebooterTest, EachCallSendsTheResetLineAndIgnoresTheReply) {
 
 TEST_F(RebooterTest, BrokenExchangeReachesTheCallerAsTheSendersFailure) {
   VQTCliRebooter rebooter;
-  CloseConnectionsAfter(2);  // the first reset goes unanswered, the second cannot be sent
-  rebooter.tryToReboot();
+  BreakExchangesOf("administration.reset.reset");
   try {
     rebooter.tryToReboot();
     FAIL() << "the reset over a closed connection passed";

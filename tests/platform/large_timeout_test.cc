@@ -56,16 +56,29 @@ void PrintTo(const Timeout& timeout, std::ostream* out) { *out << timeout.name; 
 
 class SendTimeoutTest : public ::testing::TestWithParam<Timeout> {};
 
-// A service that ends its output at once: the prompt learning ends on end of stream rather
-// than on silence, so even the longest default wait lets the handle open.
+// The service looks at the client's socket while the client learns the prompt (the test
+// process holds both ends, and the client's socket is the only one with a send timeout), then
+// ends its output at once. The prompt learning then ends on end of stream rather
+// than on silence, without a prompt, so even the longest default wait ends, in a failed connect.
 TEST_P(SendTimeoutTest, HandleDefaultBecomesTheSocketsSendTimeoutExactly) {
   const Timeout& timeout = GetParam();
   ScratchDir dir;
   const std::string path = dir.File("cli.socket");
   int listener = ListeningSocket(path);
-  std::thread service([listener] {
+  timeval tv{};
+  int found = 0;
+  std::thread service([&] {
     int connection = accept(listener, nullptr, nullptr);
     ASSERT_GE(connection, 0);
+    for (int fd = 3; fd < 256; ++fd) {
+      timeval seen{};
+      socklen_t len = sizeof seen;
+      if (getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &seen, &len) == 0 &&
+          (seen.tv_sec != 0 || seen.tv_usec != 0)) {
+        tv = seen;
+        ++found;
+      }
+    }
     shutdown(connection, SHUT_WR);
     char sink[64];
     while (read(connection, sink, sizeof sink) > 0) {
@@ -74,16 +87,11 @@ TEST_P(SendTimeoutTest, HandleDefaultBecomesTheSocketsSendTimeoutExactly) {
   });
 
   k7_cli_handle* handle = k7_cli_initialise(path.c_str(), timeout.ms);
-  EXPECT_NE(handle, nullptr) << "the wait must not be refused or cut short";
-  if (handle != nullptr) {
-    timeval tv{};
-    socklen_t len = sizeof tv;
-    ASSERT_EQ(getsockopt(handle->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &len), 0);
-    EXPECT_EQ(static_cast<long>(tv.tv_sec), timeout.seconds);
-    EXPECT_EQ(static_cast<long>(tv.tv_usec), timeout.microseconds);
-    k7_cli_shutdown(&handle);
-  }
+  EXPECT_EQ(handle, nullptr) << "no prompt came";
   service.join();
+  ASSERT_EQ(found, 1);
+  EXPECT_EQ(static_cast<long>(tv.tv_sec), timeout.seconds);
+  EXPECT_EQ(static_cast<long>(tv.tv_usec), timeout.microseconds);
   close(listener);
 }
 

@@ -87,7 +87,8 @@ void LineService::Start() {
                                    drip,
                                    ready_fd,
                                    replies_,
-                                   options_.echo ? "echo" : "quiet"};
+                                   options_.echo ? "echo" : "quiet",
+                                   std::to_string(options_.greeting_flood_bytes)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -18,6 +18,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct LineServiceOptions {
                               // (the last one unanswered)
   int drip_ms = 90;           // the pause between the bytes of a "drip" answer
   bool echo = true;           // answer unknown lines with "re:" and the line; else empty
+  std::size_t greeting_flood_bytes = 0;  // > 0: this many bytes without pause after a connect,
+                                         // before the greeting
   std::map<std::string, std::string> replies;  // fixed replies to exact lines
 };
 

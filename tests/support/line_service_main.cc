@@ -1,7 +1,8 @@
 // The program behind vqttest::LineService (see line_service.h for what it answers).
 // Arguments: socket path, transcript path, greeting, prompt, close-after-lines, drip pause (ms),
 // descriptor to write one byte to once listening, replies file (hex line, space, hex reply), and
-// "echo" or "quiet" for lines without a fixed reply.
+// "echo" or "quiet" for lines without a fixed reply, and how many bytes to flood each new
+// connection with before the greeting.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -74,21 +75,25 @@ bool WriteAll(int fd, const char* data, std::size_t len) {
 
 bool WriteAll(int fd, const std::string& s) { return WriteAll(fd, s.data(), s.size()); }
 
+// `count` bytes of text without a pause.
+bool Flood(int fd, std::size_t count) {
+  std::string block(65536, 'f');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
+  while (count > 0) {
+    std::size_t n = count < block.size() ? count : block.size();
+    if (!WriteAll(fd, block.data(), n)) return false;
+    count -= n;
+  }
+  return true;
+}
+
 // Answers one line; false when the connection is to be closed.
 bool Answer(int fd, const std::string& line) {
   if (line.empty()) return WriteAll(fd, g_prompt);
   auto fixed = g_replies.find(line);
   if (fixed != g_replies.end()) return WriteAll(fd, fixed->second + g_prompt);
   if (line.rfind("flood ", 0) == 0) {
-    std::size_t left = std::strtoull(line.c_str() + 6, nullptr, 10);
-    std::string block(65536, 'f');
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
-    while (left > 0) {
-      std::size_t n = left < block.size() ? left : block.size();
-      if (!WriteAll(fd, block.data(), n)) return false;
-      left -= n;
-    }
-    return WriteAll(fd, g_prompt);
+    return Flood(fd, std::strtoull(line.c_str() + 6, nullptr, 10)) && WriteAll(fd, g_prompt);
   }
   if (line.rfind("drip ", 0) == 0) {
     long left = std::strtol(line.c_str() + 5, nullptr, 10);
@@ -110,10 +115,10 @@ bool Answer(int fd, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 10) {
+  if (argc != 11) {
     std::fprintf(stderr,
                  "usage: %s socket transcript greeting prompt close-after drip-ms ready-fd replies "
-                 "echo|quiet\n",
+                 "echo|quiet greeting-flood\n",
                  argv[0]);
     return 2;
   }
@@ -140,6 +145,7 @@ int main(int argc, char** argv) {
     g_replies[FromHex(key)] = FromHex(value);
   }
   g_echo = std::string(argv[9]) == "echo";
+  const std::size_t greeting_flood = std::strtoull(argv[10], nullptr, 10);
 
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
@@ -167,7 +173,7 @@ int main(int argc, char** argv) {
       if (fd >= 0) {
         clients[fd] = Client{next_id++, "", 0, false};
         RecordEvent('A', clients[fd].id);
-        if (!WriteAll(fd, g_greeting + g_prompt)) {
+        if (!Flood(fd, greeting_flood) || !WriteAll(fd, g_greeting + g_prompt)) {
           close(fd);
           clients.erase(fd);
         }

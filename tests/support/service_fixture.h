@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vqtcli/k7_cli.h>
+
 #include "sim/test_service.h"
 
 namespace vqttest {
@@ -52,6 +54,15 @@ class ServiceFixture : public ::testing::Test {
   static void CloseConnectionsAfter(int lines) {
     vqtsim::Faults faults;
     faults.close_after_lines = lines;
+    service_->SetFaults(faults);
+  }
+
+  // Makes every exchange of `line` fail: the service answers it with a flood longer than a read
+  // may take in. The connection is closed behind the failure; the next command connects anew.
+  static void BreakExchangesOf(const std::string& line) {
+    vqtsim::Faults faults;
+    faults.flood_bytes = K7_CLI_MAX_READ_BYTES + 1;
+    faults.flood_line = line;
     service_->SetFaults(faults);
   }
 

@@ -21,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vqtcli/k7_cli.h>
 #include <vqtcli/version.h>
 
 #include "sim/device_model.h"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using ::testing::Not;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using vqtcli_test::ProgramResult;
@@ -670,6 +672,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{{"sms", "--to", "a", "--text", "t"},
                                   kUnreachable,
                                   "stopped answering while sending the SMS"}));
+
+// A service that answers every command line with more than a read takes in.
+vqtsim::ServiceOptions FloodsEveryCommand() {
+  vqtsim::ServiceOptions options = SampleDevice();
+  options.faults.flood_bytes = K7_CLI_MAX_READ_BYTES + 1;
+  return options;
+}
+
+class FloodTest : public ToolTest, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  FloodTest() : ToolTest(FloodsEveryCommand()) {}
+};
+
+TEST_P(FloodTest, ReportsTheOverlongReplyAsSuch) {
+  const ProgramResult r = Run(GetParam().args);
+  EXPECT_EQ(r.status, GetParam().status) << r.err;
+  ExpectOneSentence(r);
+  EXPECT_THAT(r.err, HasSubstr(GetParam().says));
+  EXPECT_THAT(r.err, Not(HasSubstr("stopped answering")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, FloodTest,
+    ::testing::Values(FailureCase{{"query", "x"},
+                                  kUnreachable,
+                                  "sent more than 33554432 bytes without ending its reply while "
+                                  "answering \"x\""},
+                      FailureCase{{"output", "relay1", "close"},
+                                  kUnreachable,
+                                  "sent more than 33554432 bytes without ending its reply while "
+                                  "switching output relay1"}));
 
 // --- Help and version -----------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <vqtcli/k7_cli.h>
 #include <vqtcli/transport.h>
 
+#include "cli/k7_cli_handle.h"
 #include "tests/support/line_service.h"
 
 namespace {
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedStart{"regular file", 100, EIO},
                       RefusedStart{"unbound socket", 100, EIO}, RefusedStart{"service", -1, EIO}));
 
-TEST(SocketClientSession, ServiceThatDropsTheConnectionFailsOneCommandThenReconnects) {
+TEST(SocketClientSession, ServiceThatDropsTheConnectionIsLeftAtOnceAndTheNextCommandReconnects) {
   // The service reads the empty line and one command per connection, and drops the connection
   // instead of answering the command.
   LineServiceOptions options;
@@ -114,20 +115,21 @@ TEST(SocketClientSession, ServiceThatDropsTheConnectionFailsOneCommandThenReconn
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
   int result = 0;
-  // The dropped command's reply ends at end of stream: an empty reply, not a failure.
-  EXPECT_EQ(Query(handle, "one", &result), "");
-  EXPECT_EQ(result, 1);
-  // The next command writes to a closed connection: a failure (and no SIGPIPE), handle closed.
-  errno = 0;
-  EXPECT_EQ(Query(handle, "two", &result), "<none>");
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(errno, EIO);
-  EXPECT_EQ(OpenDescriptorCount(), baseline) << "a failed exchange closes the handle";
-  EXPECT_EQ(Query(handle, "three", &result), "");
-  EXPECT_EQ(result, 1) << "the next command connects anew";
+  // The dropped command's reply ends at end of stream: an empty reply, not a failure, and the
+  // handle closes its end at once.
+  for (const char* command : {"one", "two", "three"}) {
+    EXPECT_EQ(Query(handle, command, &result), "") << command;
+    EXPECT_EQ(result, 1) << command;
+    EXPECT_EQ(handle->fd, -1) << command;
+    EXPECT_EQ(OpenDescriptorCount(), baseline) << command;
+  }
   k7_cli_shutdown(&handle);
-  EXPECT_EQ(OpenDescriptorCount(), baseline);
-  EXPECT_EQ(service.Commands(), (std::vector<std::string>{"one", "three"}));
+  EXPECT_EQ(service.Commands(), (std::vector<std::string>{"one", "two", "three"}))
+      << "each on a connection of its own";
+  ASSERT_TRUE(service.WaitUntilAllClosed());
+  std::vector<int> connections;
+  for (const auto& line : service.Transcript()) connections.push_back(line.connection);
+  EXPECT_EQ(connections, (std::vector<int>{1, 1, 2, 2, 3, 3}));
 }
 
 TEST(SocketClientSession, NegativeQueryTimeoutFailsAndClosesTheHandle) {
