@@ -39,6 +39,7 @@ using vqttest::LineService;
 using vqttest::LineServiceOptions;
 using vqttest::OpenDescriptorCount;
 using vqttest::SocketPathOverride;
+using vqttest::TranscriptLine;
 
 // Queries through the C interface; "<failed:errno>" on failure.
 std::string Query(k7_cli_handle* handle, const std::string& command, int timeout_ms = 0) {
@@ -385,15 +386,19 @@ TEST(Pacing, FloodBeyondTheBoundFailsQuerySendAndConnect) {
 TEST(Pacing, TrickleBelowTheQuietPeriodIsGatheredUntilThePrompt) {
   // One byte every 90 ms: each pause is shorter than the 100 ms quiet period, so the read goes
   // on. A pause stretched past 100 ms by a loaded machine ends the read early with a prefix,
-  // which is the designed behaviour too; the rest is then drained by the next command.
+  // which is the designed behaviour too; that connection is then closed, so the rest of the
+  // trickle cannot reach the next command, which gets its own reply on a new connection.
   LineService service;
   SocketPathOverride env(service.path());
   VQTCliCommandSender sender;
   const std::string whole = "ddddd";
   std::string reply = sender.tryToQueryCliCommand("drip 5");
   EXPECT_EQ(whole.compare(0, reply.size(), reply), 0) << "not a prefix: " << reply;
-  if (reply != whole) std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(sender.tryToQueryCliCommand("after"), "re:after");
+  const std::vector<TranscriptLine> lines = service.Transcript();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().line, "after");
+  EXPECT_EQ(lines.back().connection, reply == whole ? 1 : 2);
 }
 
 TEST(Pacing, TrickleOnTheCClientWithALongerQuietPeriodIsAlwaysWhole) {
