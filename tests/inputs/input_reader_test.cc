@@ -9,6 +9,7 @@
 
 #include "sim/device_model.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/read_outcome.h"
 #include "tests/support/small_stack.h"
 
 namespace {
@@ -103,20 +104,7 @@ TEST_F(InputReaderTest, BothLayersCheckTheSamePattern) {
   }
 }
 
-// How a read ended: "level:" + the level, or the exception's class.
-std::string ReadOutcome(VQTCliInputReader& reader) {
-  try {
-    return "level:" + reader.tryToReadInputState();
-  } catch (const InvalidNameException&) {
-    return "InvalidNameException";
-  } catch (const InvalidInputStateException&) {
-    return "InvalidInputStateException";
-  } catch (const CommandFailureException&) {
-    return "CommandFailureException";
-  } catch (const InitialisationFailureException&) {
-    return "InitialisationFailureException";
-  }
-}
+using vqttest::ReadOutcome;
 
 TEST_F(InputReaderTest, LongInputNumberReachesTheServiceWholeOnASmallStack) {
   // Slot and input split well, so the status path of a megabyte goes out as one line; the

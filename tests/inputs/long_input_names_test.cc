@@ -11,24 +11,12 @@
 #include <vqtcli/inputs.h>
 
 #include "tests/support/line_service.h"
+#include "tests/support/read_outcome.h"
 #include "tests/support/small_stack.h"
 
 namespace {
 
-// How a read ended: "level " + the level, or the exception's class.
-std::string ReadOutcome(VQTCliInputReader& reader) {
-  try {
-    return "level " + reader.tryToReadInputState();
-  } catch (const InvalidNameException&) {
-    return "InvalidNameException";
-  } catch (const InvalidInputStateException&) {
-    return "InvalidInputStateException";
-  } catch (const CommandFailureException&) {
-    return "CommandFailureException";
-  } catch (const InitialisationFailureException&) {
-    return "InitialisationFailureException";
-  }
-}
+using vqttest::ReadOutcome;
 
 struct Judged {
   std::string read;           // the outcome of tryToReadInputState()
