@@ -183,19 +183,18 @@ class IntervalTimer {
     action.sa_handler = NoOp;
     action.sa_flags = 0;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, &old_action_);
+    sigaction(SIGALRM, &action, nullptr);
     itimerval every{};
     every.it_interval.tv_usec = every_ms * 1000;
     every.it_value.tv_usec = every_ms * 1000;
     setitimer(ITIMER_REAL, &every, &old_timer_);
   }
-  ~IntervalTimer() {
-    setitimer(ITIMER_REAL, &old_timer_, nullptr);
-    sigaction(SIGALRM, &old_action_, nullptr);
-  }
+  // Stops the timer. The no-op handler stays for the rest of the program: an alarm raised just
+  // before the timer stopped may still be on its way (valgrind delivers signals late), and the
+  // default action would end the test program.
+  ~IntervalTimer() { setitimer(ITIMER_REAL, &old_timer_, nullptr); }
 
  private:
-  struct sigaction old_action_ {};
   itimerval old_timer_{};
 };
 
