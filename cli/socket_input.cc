@@ -18,6 +18,13 @@ namespace {
 // period (a tick late, on a kernel with 100 ticks a second): such waits are polls instead.
 constexpr int kShortestTimedReceiveMs = 64;
 
+// Whether a wait found the descriptor readable; when it did not, *end is how the receive ends.
+bool Readable(Readiness ready, Received* end) {
+  if (ready == Readiness::kReadable) return true;
+  *end = ready == Readiness::kQuiet ? Received::kSilence : Received::kFailed;
+  return false;
+}
+
 }  // namespace
 
 Received SocketInput::Receive(char* into, std::size_t want, bool peek, std::size_t* got) {
@@ -52,14 +59,8 @@ Received SocketInput::ReceiveFromSocket(char* into, std::size_t want, bool peek,
     try_first = true;
     const Readiness ready =
         started != nullptr ? WaitReadableUntil(fd_, *started) : WaitReadable(fd_, quiet_ms_);
-    switch (ready) {
-      case Readiness::kReadable:
-        break;
-      case Readiness::kQuiet:
-        return Received::kSilence;
-      case Readiness::kFailed:
-        return Received::kFailed;
-    }
+    Received end;
+    if (!Readable(ready, &end)) return end;
   }
 }
 
@@ -100,14 +101,8 @@ Received SocketInput::ReceiveFromStream(char* into, std::size_t want, std::size_
   expect_answer_ = false;
   if (want > kChunkSize) want = kChunkSize;
   for (;;) {
-    switch (WaitReadable(fd_, quiet_ms_)) {
-      case Readiness::kReadable:
-        break;
-      case Readiness::kQuiet:
-        return Received::kSilence;
-      case Readiness::kFailed:
-        return Received::kFailed;
-    }
+    Received end;
+    if (!Readable(WaitReadable(fd_, quiet_ms_), &end)) return end;
     ssize_t n;
     do {
       n = read(fd_, into, want);
