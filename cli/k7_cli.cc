@@ -13,20 +13,57 @@
 
 #include "cli/k7_cli_handle.h"
 #include "cli/k7_cli_query.h"
+#include "cli/quiet_period.h"
 #include "cli/socket_input.h"
 #include "cli/socket_read.h"
 
 namespace {
 
+using vqtcli::Deadline;
 using vqtcli::ReadEnd;
 using vqtcli::ReadResult;
 using vqtcli::SocketInput;
 
-// Writes `command` and one line feed in a single send, so that the service never receives a
-// command without its line feed. A send interrupted before it wrote a byte is repeated; a short
-// send is a failure, as is one the peer can no longer take. The socket's send timeout bounds
-// the wait, and MSG_NOSIGNAL keeps SIGPIPE away from the host.
-bool WriteLine(int fd, const char* command, std::size_t len) {
+// The bound of one connect or one write: the handle's timeout, at least 1 ms (a send timeout
+// of 0 would mean "wait forever").
+int SendBoundMs(const k7_cli_handle* handle) {
+  return handle->timeout_ms > 0 ? handle->timeout_ms : 1;
+}
+
+// Sets the socket's send timeout, which bounds a connect whose listen queue is full (it then
+// fails with EAGAIN) and a write that the service does not take. Skipped when it is already
+// set so; at least 1 us.
+bool SetSendTimeout(k7_cli_handle* handle, long long us) {
+  if (us < 1) us = 1;
+  if (handle->send_timeout_us == us) return true;
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(us / 1000000);
+  tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+  if (setsockopt(handle->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) return false;
+  handle->send_timeout_us = us;
+  return true;
+}
+
+// A blocking call on the socket that a signal interrupted goes on with what remains of its
+// bound, not with a fresh one: a host whose interval timer fires more often than the bound
+// would otherwise wait forever. False (errno EAGAIN) once the bound has passed.
+bool NarrowSendTimeout(k7_cli_handle* handle, const Deadline& deadline) {
+  const long long left_ns = deadline.RemainingNs();
+  if (left_ns == 0) {
+    errno = EAGAIN;
+    return false;
+  }
+  return SetSendTimeout(handle, (left_ns + 999) / 1000);
+}
+
+// Writes `command` and one line feed, so that the service never receives a command without its
+// line feed: one send, unless a signal or a full socket buffer cuts it short; then the rest
+// follows (each byte goes out once). As for a read, the bound is on the service's silence: each
+// send waits at most the handle's timeout for the service to take more, and a signal that
+// interrupts a send that took nothing leaves it only what remained of that wait. A send that
+// cannot go on within the bound, or that the peer can no longer take, is a failure.
+// MSG_NOSIGNAL keeps SIGPIPE away from the host.
+bool WriteLine(k7_cli_handle* handle, const char* command, std::size_t len) {
   iovec parts[2];
   parts[0].iov_base = const_cast<char*>(command);
   parts[0].iov_len = len;
@@ -35,27 +72,34 @@ bool WriteLine(int fd, const char* command, std::size_t len) {
   msghdr message{};
   message.msg_iov = len > 0 ? parts : parts + 1;
   message.msg_iovlen = len > 0 ? 2 : 1;
-  ssize_t n;
-  do {
-    n = sendmsg(fd, &message, MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
-  return n >= 0 && static_cast<std::size_t>(n) == len + 1;
+  Deadline deadline(SendBoundMs(handle));
+  if (!SetSendTimeout(handle, SendBoundMs(handle) * 1000LL)) return false;
+  for (;;) {
+    const ssize_t n = sendmsg(handle->fd, &message, MSG_NOSIGNAL);
+    if (n < 0 && errno != EINTR) return false;
+    if (n > 0) {
+      std::size_t sent = static_cast<std::size_t>(n);
+      while (message.msg_iovlen > 0 && sent >= message.msg_iov->iov_len) {
+        sent -= message.msg_iov->iov_len;
+        ++message.msg_iov;
+        --message.msg_iovlen;
+      }
+      if (message.msg_iovlen == 0) return true;
+      message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + sent;
+      message.msg_iov->iov_len -= sent;
+      // The service took bytes: the wait for it to take more starts afresh.
+      deadline = Deadline(SendBoundMs(handle));
+      if (!SetSendTimeout(handle, SendBoundMs(handle) * 1000LL)) return false;
+    } else if (!NarrowSendTimeout(handle, deadline)) {
+      return false;
+    }
+  }
 }
 
 int FailWith(k7_cli_handle* handle, int reason) {
   k7_cli_close(handle);
   errno = reason;
   return 0;
-}
-
-void SetSendTimeout(int fd, int timeout_ms) {
-  // The send timeout also bounds a connect whose listen queue is full (it then fails with
-  // EAGAIN). A timeout below 1 ms would mean "wait forever" here, so 1 ms is the floor.
-  int ms = timeout_ms > 0 ? timeout_ms : 1;
-  timeval tv{};
-  tv.tv_sec = ms / 1000;
-  tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 // Learns the prompt on the handle's fresh connection: drains what the service sends on its own,
@@ -69,7 +113,7 @@ int LearnPrompt(k7_cli_handle* handle) {
   SocketInput input(handle->fd, handle->timeout_ms, &handle->receive_timeout_us);
   ReadResult drained;
   if (!vqtcli::Drain(input, drained)) return 0;
-  if (!WriteLine(handle->fd, "", 0)) return 0;
+  if (!WriteLine(handle, "", 0)) return 0;
   input.ExpectAnswer();
   char* prompt = nullptr;
   ReadResult answer;
@@ -123,18 +167,22 @@ int k7_cli_open(k7_cli_handle* handle) {
     handle->fd = -1;
     return 0;
   }
-  handle->receive_timeout_us = 0;  // a new socket waits without bound until it is set
-  SetSendTimeout(handle->fd, handle->timeout_ms);
+  // A new socket waits without bound until its timeouts are set.
+  handle->receive_timeout_us = 0;
+  handle->send_timeout_us = 0;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, handle->path, sizeof address.sun_path - 1);
-  int connected;
-  do {
+  const Deadline deadline(SendBoundMs(handle));
+  bool connected = SetSendTimeout(handle, SendBoundMs(handle) * 1000LL);
+  while (connected &&
+         connect(handle->fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     // A connect that a signal interrupted while the service's queue was full has not
-    // connected (UNIX sockets connect at once or not at all), so it is made again.
-    connected = connect(handle->fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (connected != 0 && errno == EINTR);
-  if (connected != 0) {
+    // connected (UNIX sockets connect at once or not at all), so it is made again, with what
+    // remains of its bound.
+    connected = errno == EINTR && NarrowSendTimeout(handle, deadline);
+  }
+  if (!connected) {
     int reason = errno;
     close(handle->fd);
     handle->fd = -1;
@@ -224,8 +272,8 @@ void safefree(void** pointer) {
 
 }  // extern "C"
 
-int vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
-                     std::size_t* length, int timeout_ms, ExchangeEnd* end) {
+int vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply, std::size_t* length,
+                     int timeout_ms, ExchangeEnd* end) {
   if (end != nullptr) *end = ExchangeEnd::kFailed;
   if (handle->fd == -1 && !k7_cli_open(handle)) {
     errno = EIO;
@@ -245,7 +293,7 @@ int vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
       return 0;
     }
   }
-  if (!WriteLine(handle->fd, command, std::strlen(command))) return FailWith(handle, EIO);
+  if (!WriteLine(handle, command, std::strlen(command))) return FailWith(handle, EIO);
   SocketInput input(handle->fd, timeout_ms, &handle->receive_timeout_us);
   input.ExpectAnswer();
   ReadResult answer;

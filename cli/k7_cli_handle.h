@@ -12,6 +12,9 @@ struct k7_cli_handle {
   // The socket's receive timeout (SO_RCVTIMEO) as last set, in microseconds; 0 while none is
   // set on the current connection. The library's waits are receives bounded by it.
   long long receive_timeout_us;
+  // The socket's send timeout (SO_SNDTIMEO) as last set, in microseconds; 0 while none is set.
+  // It bounds a connect and each write; after a signal it is lowered to what remains.
+  long long send_timeout_us;
 };
 
 #endif  // VQTCLI_CLI_K7_CLI_HANDLE_H

@@ -24,26 +24,38 @@ constexpr std::size_t kDrainBlock = 4096;
 
 constexpr std::size_t kMaxRead = K7_CLI_MAX_READ_BYTES;
 
-// What one read has taken in so far, against the bound.
+// What one read has taken in so far, against what it may take in without ending: the bound,
+// and for a reply read as many bytes more as the terminator has less one, since those may be
+// the start of a terminator that ends the reply within the bound.
 class Budget {
  public:
-  // `want` cut so that the read cannot overshoot the bound by more than one chunk.
+  explicit Budget(std::size_t limit = kMaxRead) : limit_(limit) {}
+  // `want` cut so that the read cannot overshoot its limit by more than one chunk.
   std::size_t Cap(std::size_t want) const {
-    const std::size_t left = taken_ < kMaxRead ? kMaxRead - taken_ : 0;
+    const std::size_t left = taken_ < limit_ ? limit_ - taken_ : 0;
     const std::size_t most = (left / kChunkSize + 1) * kChunkSize;
     return want < most ? want : most;
   }
   // Counts `n` more bytes; false (errno EMSGSIZE) once the read has taken in too much.
   bool Take(std::size_t n) {
     taken_ += n;
-    if (taken_ <= kMaxRead) return true;
+    if (taken_ <= limit_) return true;
     errno = EMSGSIZE;
     return false;
   }
+  std::size_t taken() const { return taken_; }
 
  private:
+  std::size_t limit_;
   std::size_t taken_ = 0;
 };
+
+// A reply is kept whole up to the bound: false (errno EMSGSIZE) for a longer one.
+bool WithinBound(std::size_t reply_length) {
+  if (reply_length <= kMaxRead) return true;
+  errno = EMSGSIZE;
+  return false;
+}
 
 std::size_t BlockFor(std::size_t text_size) {
   std::size_t block = text_size / 4 / kChunkSize * kChunkSize;
@@ -132,7 +144,7 @@ int ReadReply(SocketInput& input, const char* terminator, ReadResult& result) {
   const std::size_t term_len = std::strlen(terminator);
   // Without a place for the reply only the bytes that may start a terminator are kept.
   ReplyBuffer text(result.reply == nullptr ? term_len : ReplyBuffer::kKeepAll);
-  Budget budget;
+  Budget budget(kMaxRead + (term_len > 0 ? term_len - 1 : 0));
   // The first receive takes one chunk outright: exactly what a chunked read consumes, so it
   // needs no peek, and a short reply costs one receive. Later ones look at whole blocks, and
   // take what a chunked read would have taken once they have searched it.
@@ -155,15 +167,17 @@ int ReadReply(SocketInput& input, const char* terminator, ReadResult& result) {
     const std::size_t valid = TextBefore(block, got, &had_nul);
     const std::size_t at =
         FindTerminator(text.data(), text.size() + valid, text.size(), terminator, term_len);
-    const std::size_t consumed =
-        at == kNotFound ? got : BytesConsumedThroughMatch(got, at + term_len - text.size());
-    if (peek && !input.Consume(block, consumed)) return 0;
-    if (!budget.Take(consumed)) return 0;
     if (at != kNotFound) {
+      // Where the reply ends in the stream: `text` holds the last text.size() bytes taken.
+      if (!WithinBound(budget.taken() - text.size() + at)) return 0;
+      const std::size_t consumed = BytesConsumedThroughMatch(got, at + term_len - text.size());
+      if (peek && !input.Consume(block, consumed)) return 0;
       text.Commit(at);
       result.end = ReadEnd::kTerminator;
-      break;
+      return HandOut(text, result);
     }
+    if (peek && !input.Consume(block, got)) return 0;
+    if (!budget.Take(got)) return 0;
     text.Commit(text.size() + valid);
     if (had_nul) {
       // The text is complete; a terminator behind the NUL is not looked for.
@@ -171,6 +185,8 @@ int ReadReply(SocketInput& input, const char* terminator, ReadResult& result) {
       break;
     }
   }
+  // Ended without the terminator: everything taken in belongs to the reply.
+  if (!WithinBound(budget.taken())) return 0;
   return HandOut(text, result);
 }
 

@@ -2,7 +2,8 @@
 // taking everything until the service falls silent (what answers the empty line: the prompt),
 // and reading a reply up to the prompt. Each consumes its input as a read of 100-byte chunks
 // would, and each fails with EMSGSIZE once it has taken in more than K7_CLI_MAX_READ_BYTES
-// without ending.
+// without ending; for a reply read, the terminator is not counted: a reply of up to
+// K7_CLI_MAX_READ_BYTES before it is kept whole.
 #ifndef VQTCLI_CLI_SOCKET_READ_H
 #define VQTCLI_CLI_SOCKET_READ_H
 

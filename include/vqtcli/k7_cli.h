@@ -4,8 +4,11 @@
  * takes the text that arrives before the next prompt as the reply.
  *
  * Every function returns 1 for success and 0 for failure (unless stated otherwise) and leaves
- * the reason in errno. Nothing is printed and nothing is retried. Texts handed out (replies)
- * belong to the caller and are released with free() or safefree().
+ * the reason in errno. Nothing is printed. A failed exchange is not tried again; what a call
+ * does go on with is a wait, connect or write that a signal interrupted (with what remained of
+ * its bound) or that the socket took only in part (the rest follows), and a command whose
+ * connection the service closed while it was idle, which goes out on a new connection. Texts
+ * handed out (replies) belong to the caller and are released with free() or safefree().
  *
  * A handle serves one thread at a time; distinct handles are independent connections.
  * This header compiles as C.
@@ -20,9 +23,10 @@ extern "C" {
 #endif
 
 /*
- * The most bytes one read takes in without ending: 32 MiB. A read that has taken in more, kept
- * or dropped, fails with EMSGSIZE, so that a service streaming without end cannot grow the host
- * without bound or keep a call from returning. Replies are kept whole up to this size.
+ * The longest reply one read takes in: 32 MiB. A read that has taken in more without ending,
+ * kept or dropped, fails with EMSGSIZE, so that a service streaming without end cannot grow the
+ * host without bound or keep a call from returning. The terminator (the prompt) is not counted:
+ * a reply of up to this size before it is kept whole.
  */
 #define K7_CLI_MAX_READ_BYTES 33554432
 
@@ -67,9 +71,9 @@ VQTCLI_EXPORT int k7_cli_read_prompt(k7_cli_handle* handle);
  * caller: the text before the terminator's first occurrence, cut at the first NUL byte
  * received. Input is consumed in chunks of at most 100 bytes; bytes behind the terminator in
  * its chunk are dropped, later ones stay in the descriptor. Returns 1, or 0 with errno as left
- * by the failed wait or read, EINVAL for a negative timeout, EMSGSIZE once more than
- * K7_CLI_MAX_READ_BYTES were taken in without the read ending, ENOMEM; *reply is then not
- * written.
+ * by the failed wait or read, EINVAL for a negative timeout, EMSGSIZE when the text before
+ * the terminator (all of it, for a read that ends without one) is longer than
+ * K7_CLI_MAX_READ_BYTES, ENOMEM; *reply is then not written.
  */
 VQTCLI_EXPORT int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout_ms);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -156,6 +157,60 @@ TEST_F(ReadSocketTest, LargeReplyArrivingInPiecesIsGatheredExactly) {
   writer.join();
   EXPECT_EQ(reply.size(), big.size());
   EXPECT_TRUE(reply == big);
+}
+
+// Replies are kept whole up to the bound, the terminator not counted; one byte more fails,
+// kept or dropped. A reply whose terminator never comes is bounded the same way.
+TEST_F(ReadSocketTest, ReplyIsKeptWholeUpToTheBoundAndOneByteMoreFails) {
+  constexpr std::size_t kBound = K7_CLI_MAX_READ_BYTES;
+  const std::string kTerminator = "\ncli> ";
+  struct Case {
+    std::size_t reply_bytes;
+    bool terminated;
+    bool kept;
+  } cases[] = {
+      {kBound - 1, true, true},  {kBound, true, true},  {kBound + 1, true, true},
+      {kBound, true, false},     {kBound + 1, true, false},
+      {kBound, false, true},     {kBound + 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reply of " + std::to_string(c.reply_bytes) + " bytes, " +
+                 (c.terminated ? "terminated" : "no terminator") + (c.kept ? ", kept" : ", dropped"));
+    TearDown();
+    SetUp();
+    const int writer_fd = fds_[1];
+    std::thread writer([&] {
+      const std::string block(1 << 20, 'r');
+      std::size_t left = c.reply_bytes;
+      while (left > 0) {
+        const std::size_t n = left < block.size() ? left : block.size();
+        if (send(writer_fd, block.data(), n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) return;
+        left -= n;
+      }
+      if (c.terminated) send(writer_fd, kTerminator.data(), kTerminator.size(), MSG_NOSIGNAL);
+    });
+    char* reply = nullptr;
+    errno = 0;
+    const int result = k7_cli_read_socket(reader(), c.kept ? &reply : nullptr,
+                                          kTerminator.c_str(), 200);
+    const int reason = errno;
+    // A failed read leaves the writer blocked on a full socket: closing the reader ends it.
+    close(fds_[0]);
+    fds_[0] = -1;
+    writer.join();
+    if (c.reply_bytes <= kBound) {
+      EXPECT_EQ(result, 1) << "errno " << reason;
+      if (c.kept) {
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(std::strlen(reply), c.reply_bytes);
+      }
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(reason, EMSGSIZE);
+      EXPECT_EQ(reply, nullptr);
+    }
+    std::free(reply);
+  }
 }
 
 }  // namespace

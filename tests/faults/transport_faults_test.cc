@@ -23,6 +23,7 @@
 #include <vqtcli/transport.h>
 
 #include "cli/k7_cli_handle.h"
+#include "tests/support/interval_timer.h"
 #include "tests/support/line_service.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+using vqttest::IntervalTimer;
 using vqttest::LineService;
 using vqttest::LineServiceOptions;
 using vqttest::OpenDescriptorCount;
@@ -171,32 +173,6 @@ TEST(ServiceDeath, KilledAndRestartedServiceFailsOneCallThenServesAgain) {
   EXPECT_EQ(sender.tryToQueryCliCommand("after"), "re:after");
   EXPECT_EQ(OpenDescriptorCount(), baseline + 1);
 }
-
-void NoOp(int) {}
-
-// An interval timer whose signal is handled without SA_RESTART, so that every wait and write
-// it interrupts returns EINTR, for as long as it lives.
-class IntervalTimer {
- public:
-  explicit IntervalTimer(int every_ms) {
-    struct sigaction action {};
-    action.sa_handler = NoOp;
-    action.sa_flags = 0;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    itimerval every{};
-    every.it_interval.tv_usec = every_ms * 1000;
-    every.it_value.tv_usec = every_ms * 1000;
-    setitimer(ITIMER_REAL, &every, &old_timer_);
-  }
-  // Stops the timer. The no-op handler stays for the rest of the program: an alarm raised just
-  // before the timer stopped may still be on its way (valgrind delivers signals late), and the
-  // default action would end the test program.
-  ~IntervalTimer() { setitimer(ITIMER_REAL, &old_timer_, nullptr); }
-
- private:
-  itimerval old_timer_{};
-};
 
 // A host with a 20 ms timer: a signal is neither silence nor failure. Connects (two quiet
 // periods each) and exchanges succeed with the right replies; a reply that ends on silence
@@ -380,6 +356,37 @@ TEST(Pacing, FloodBeyondTheBoundFailsQuerySendAndConnect) {
         << "grew by " << grown_kb << " KiB";
   }
   EXPECT_EQ(OpenDescriptorCount(), baseline);
+}
+
+// An exchange keeps a reply whole up to the bound, the prompt behind it not counted; one byte
+// more fails. Each flood reached the service as its own command.
+TEST(Pacing, ReplyUpToTheBoundIsReturnedWholeAndOneByteMoreFails) {
+  constexpr std::size_t kBound = K7_CLI_MAX_READ_BYTES;
+  LineService service;
+  const int baseline = OpenDescriptorCount();
+  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
+  ASSERT_NE(handle, nullptr);
+  std::vector<std::string> sent;
+  for (std::size_t bytes : {kBound - 1, kBound}) {
+    sent.push_back("flood " + std::to_string(bytes));
+    const std::string reply = Query(handle, sent.back(), 1000);
+    EXPECT_EQ(reply.size(), bytes) << reply.substr(0, 40);
+    EXPECT_EQ(reply.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+        << "the flood's letters only, no prompt";
+  }
+  sent.push_back("flood " + std::to_string(kBound + 1));
+  EXPECT_EQ(Query(handle, sent.back(), 1000), "<failed:" + std::to_string(EIO) + ">");
+  EXPECT_EQ(handle->fd, -1);
+  k7_cli_shutdown(&handle);
+  {
+    SocketPathOverride env(service.path());
+    VQTCliCommandSender sender;
+    sent.push_back("flood " + std::to_string(kBound));
+    EXPECT_EQ(sender.tryToQueryCliCommand(sent.back()).size(), kBound);
+  }
+  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  ASSERT_TRUE(service.WaitUntilAllClosed());
+  EXPECT_EQ(service.Commands(), sent);
 }
 
 TEST(Pacing, TrickleBelowTheQuietPeriodIsGatheredUntilThePrompt) {
