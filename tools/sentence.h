@@ -68,7 +68,7 @@ inline std::string CutNote(const std::string& text, std::size_t end) {
 }  // namespace sentence_detail
 
 // `text` between double quotes, escaped; a value longer than kShownValueBytes is cut there and
-// followed by its length, as in "abc"... (2097152 bytes).
+// followed by its length, as in "<its first 128 bytes>"... (2097152 bytes).
 inline std::string Quote(const std::string& text) {
   const std::size_t end = sentence_detail::ShownBytes(text);
   return "\"" + sentence_detail::Escaped(text, end, true) + "\"" +
