@@ -15,8 +15,9 @@ using Clock = std::chrono::steady_clock;
 
 // Runs `work` in a child process and returns what it returned (0 to 125), or nullopt when it
 // had not finished by `deadline`: the child is then killed and reaped. A child that fails in
-// any other way (an exception, a signal) counts as 125. Throws ToolError (status 1) when no
-// child can be started.
+// any other way (an exception, a signal) counts as 125. The child's status is read whatever
+// SIGCHLD's inherited disposition (the default is restored first). Throws ToolError (status 1)
+// when no child can be started or its status cannot be read.
 std::optional<int> RunBefore(Clock::time_point deadline, const std::function<int()>& work);
 
 }  // namespace vqttool

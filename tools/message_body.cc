@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "sentence.h"
+#include "standard_input.h"
 
 namespace vqttool {
 namespace {
@@ -16,25 +14,6 @@ namespace {
 ToolError TooLong(const std::string& kind) {
   return {kBadName, "the " + kind + " was not sent: its body is longer than " +
                         std::to_string(kMaxBodyBytes) + " bytes"};
-}
-
-// Standard input up to `most` bytes; stops reading there.
-std::string ReadStandardInput(std::size_t most) {
-  std::string body;
-  char chunk[65536];
-  while (body.size() < most) {
-    const std::size_t want = std::min(sizeof chunk, most - body.size());
-    const ssize_t n = read(STDIN_FILENO, chunk, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      throw ToolError{kUnexpected,
-                      std::string("cannot read the body from standard input: ") +
-                          std::strerror(errno)};
-    }
-    if (n == 0) break;
-    body.append(chunk, static_cast<std::size_t>(n));
-  }
-  return body;
 }
 
 }  // namespace
@@ -50,7 +29,7 @@ std::string MessageBody(bool from_text, const std::string& text, const std::stri
                  "instead\n";
   }
   // One byte for the final line feed that is dropped, one to see that more follows.
-  std::string body = ReadStandardInput(kMaxBodyBytes + 2);
+  std::string body = ReadStandardInput(kMaxBodyBytes + 2, "the body");
   if (!body.empty() && body.back() == '\n') body.pop_back();
   if (body.size() > kMaxBodyBytes) throw TooLong(kind);
   return body;

@@ -40,6 +40,7 @@
 #include "exit_status.h"
 #include "message_body.h"
 #include "sentence.h"
+#include "standard_input.h"
 
 namespace vqttool {
 namespace {
@@ -75,16 +76,20 @@ std::string UnreachableReason(const std::string& path) {
   return "nothing accepted the connection and answered with a prompt";
 }
 
+// The service as sentences name it: by its socket's path, which the user may have given.
+std::string ServiceAt() { return "the CLI service at " + Shown(SocketPath()); }
+
 ToolError Unreachable() {
   const std::string path = SocketPath();
-  return {kUnreachable, "cannot reach the CLI service at " + path + ": " + UnreachableReason(path)};
+  return {kUnreachable,
+          "cannot reach the CLI service at " + Shown(path) + ": " + UnreachableReason(path)};
 }
 
 // `longest` is the longest text the action put into one line. The simulator answers a line
 // over its limit with a refusal and drops the connection, and the library reports only the
 // drop: a drop after such a line is most likely that refusal.
 ToolError Dropped(const std::string& what, std::size_t longest = 0) {
-  std::string sentence = "the CLI service at " + SocketPath() + " stopped answering while " + what;
+  std::string sentence = ServiceAt() + " stopped answering while " + what;
   if (longest + kLinePrefixAllowance > kMaxBodyBytes) {
     sentence += ": line too long (a line of about " + std::to_string(longest) + " bytes)";
   }
@@ -96,8 +101,7 @@ ToolError Dropped(const std::string& what, std::size_t longest = 0) {
 // errno as the catch found it.
 ToolError Broken(int reason, const std::string& what, std::size_t longest = 0) {
   if (reason == EMSGSIZE) {
-    return {kUnreachable, "the CLI service at " + SocketPath() + " sent more than " +
-                              std::to_string(K7_CLI_MAX_READ_BYTES) +
+    return {kUnreachable, ServiceAt() + " sent more than " + std::to_string(K7_CLI_MAX_READ_BYTES) +
                               " bytes without ending its reply while " + what};
   }
   return Dropped(what, longest);
@@ -186,7 +190,6 @@ void PrintLine(const std::string& text) {
   if (text.empty() || text.back() != '\n') std::cout << '\n';
 }
 
-
 // The longest line of `text` (split at line feeds).
 std::size_t LongestLine(const std::string& text) {
   std::size_t longest = 0;
@@ -208,14 +211,11 @@ constexpr std::size_t kMaxInputNameBytes = std::size_t{16} << 20;
 // line feed, for names longer than the system lets one argument be (128 KiB on Linux).
 std::string InputNameArgument(const std::string& argument) {
   if (argument != "-") return argument;
-  std::string name;
-  char block[65536];
-  while (std::cin.read(block, sizeof block) || std::cin.gcount() > 0) {
-    name.append(block, static_cast<std::size_t>(std::cin.gcount()));
-    if (name.size() > kMaxInputNameBytes + 1) {
-      throw ToolError{kBadName, "the input name on standard input is longer than " +
-                                    std::to_string(kMaxInputNameBytes) + " bytes"};
-    }
+  // One byte for the final line feed that is dropped, one to see that more follows.
+  std::string name = ReadStandardInput(kMaxInputNameBytes + 2, "the input name");
+  if (name.size() > kMaxInputNameBytes + 1) {
+    throw ToolError{kBadName, "the input name on standard input is longer than " +
+                                  std::to_string(kMaxInputNameBytes) + " bytes"};
   }
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
@@ -233,7 +233,7 @@ void ReadInput(const std::string& name, bool json) {
     throw ToolError{kBadName,
                     Quote(name) + " is not an input name: write it as SLOT.INPUT, for example 1.2"};
   } catch (const InvalidInputStateException& e) {
-    throw ToolError{kBadInputReply, "input " + name + " answered " + Quote(e.message) +
+    throw ToolError{kBadInputReply, "input " + Shown(name) + " answered " + Quote(e.message) +
                                         ", which is neither high nor low"};
   } catch (const CommandFailureException& e) {
     const int reason = errno;
@@ -241,7 +241,7 @@ void ReadInput(const std::string& name, bool json) {
     if (e.message == kUnknownBoardMessage) {
       throw UnknownCard(std::atoi(name.c_str()), UnknownTypeFrom(captured));
     }
-    throw Broken(reason, "reading input " + name);
+    throw Broken(reason, "reading input " + Shown(name));
   }
   capture.Finish();
   if (json) {
@@ -265,7 +265,9 @@ void SetOutput(const std::string& name, const std::string& word) {
     throw ToolError{kBadName, Quote(word) + " is not a state word: use open, close or toggle"};
   } catch (const CommandFailureException& e) {
     const int reason = errno;
-    if (e.command.empty() || Unanswered(e)) throw Broken(reason, "switching output " + name);
+    if (e.command.empty() || Unanswered(e)) {
+      throw Broken(reason, "switching output " + Shown(name));
+    }
     const size_t open = e.message.find('(');
     const size_t close = e.message.rfind(')');
     std::string reply = open != std::string::npos && close != std::string::npos && close > open
@@ -275,7 +277,7 @@ void SetOutput(const std::string& name, const std::string& word) {
     const bool at_submit = e.command == "help.debug.output.submit";
     throw ToolError{kRefused, std::string("the CLI service refused to ") +
                                   (at_submit ? "switch" : "select") + " output " + Quote(name) +
-                                  ": " + reply};
+                                  ": " + Shown(reply)};
   }
 }
 
@@ -304,12 +306,10 @@ void ShowBoard(int slot, bool json) {
 // A refusal that only the connected library finds: a body holding a NUL or an end-marker line.
 ToolError BadBody(const char* kind, const char* end_marker) {
   return {kBadName, std::string("the ") + kind +
-                        " was not sent: its body holds a NUL byte or a line reading " +
-                        end_marker};
+                        " was not sent: its body holds a NUL byte or a line reading " + end_marker};
 }
 
-std::size_t LongestField(const std::string& to, const std::string& third,
-                         const std::string& body) {
+std::size_t LongestField(const std::string& to, const std::string& third, const std::string& body) {
   return std::max({to.size(), third.size(), LongestLine(body)});
 }
 
@@ -425,8 +425,7 @@ void RebootAndWait(double wait_seconds) {
   const auto hard_deadline = until + kQuietPeriod;
   const std::optional<int> taken = RunBefore(hard_deadline, RebootExchange);
   if (!taken) {
-    throw ToolError{kUnreachable, "the CLI service at " + SocketPath() +
-                                      " did not take the reboot command within " +
+    throw ToolError{kUnreachable, ServiceAt() + " did not take the reboot command within " +
                                       Seconds(wait_seconds) + " s"};
   }
   if (*taken == kUnreachable) throw Unreachable();
@@ -452,9 +451,8 @@ void RebootAndWait(double wait_seconds) {
     if (RunBefore(hard_deadline, Probe) == 0) return;
     if (Clock::now() < until) pause();
   }
-  throw ToolError{kUnreachable, "the CLI service at " + SocketPath() +
-                                    " did not answer again within " + Seconds(wait_seconds) +
-                                    " s of the reboot"};
+  throw ToolError{kUnreachable, ServiceAt() + " did not answer again within " +
+                                    Seconds(wait_seconds) + " s of the reboot"};
 }
 
 // --- Arguments -------------------------------------------------------------------------------
@@ -474,6 +472,11 @@ std::string MainFooter() {
   6  no recipient, or an empty or multi-line one
   7  an input answered neither "high" nor "low"
   8  the slot holds no card of a known board type
+
+A failure prints one sentence on standard error. It shows at most )" +
+         std::to_string(kShownValueBytes) + R"( bytes of any value
+(a name, a line, a path, a reply); a longer value is cut there and followed by its length,
+as in "<its first bytes>"... (2097152 bytes).
 
 Every argument is checked before the tool connects. Each command has --help; the manual
 page is vqtcli(1).
@@ -504,13 +507,13 @@ std::string UsageSentence(const CLI::ParseError& error) {
   if (error.get_name() == "ConversionError" && equals != std::string::npos &&
       what.compare(1, converting.size(), converting) == 0) {
     return what.substr(1 + converting.size(), equals - 1 - converting.size()) +
-           " takes no value, not " +
-           Quote(what.substr(equals + 3));
+           " takes no value, not " + Quote(what.substr(equals + 3));
   }
   if (what.size() > 1 && std::islower(static_cast<unsigned char>(what[1]))) {
     what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
   }
-  return "the arguments are not understood: " + what;
+  // CLI11's own words may hold a value of the user's: bounded like one.
+  return "the arguments are not understood: " + Shown(what);
 }
 
 // An argument that looks like an option ("--" alone is an ordinary leftover).
@@ -585,7 +588,9 @@ int Main(int argc, char** argv) {
   std::string output_name;
   std::string output_word;
   auto* output = add_command("output", "open, close or toggle a named output");
-  output->add_option("NAME", output_name, "the output's name, for example relay1")->required()->type_name("");
+  output->add_option("NAME", output_name, "the output's name, for example relay1")
+      ->required()
+      ->type_name("");
   output->add_option("STATE", output_word, "open, close or toggle")->required()->type_name("");
 
   std::string slot_text;
@@ -610,11 +615,15 @@ int Main(int argc, char** argv) {
 
   std::string query_line;
   auto* query = add_command("query", "send one raw CLI line and print the reply");
-  query->add_option("LINE", query_line, "the CLI line, without line breaks")->required()->type_name("");
+  query->add_option("LINE", query_line, "the CLI line, without line breaks")
+      ->required()
+      ->type_name("");
 
   std::string send_line;
   auto* send = add_command("send", "send one raw CLI line; the reply is dropped");
-  send->add_option("LINE", send_line, "the CLI line, without line breaks")->required()->type_name("");
+  send->add_option("LINE", send_line, "the CLI line, without line breaks")
+      ->required()
+      ->type_name("");
 
   std::string wait_text;
   auto* reboot = add_command("reboot", "restart the device");
@@ -682,7 +691,8 @@ int Main(int argc, char** argv) {
       SendEmail(email_to, email_subject,
                 MessageBody(email_text_option->count() > 0, email_text, "e-mail"));
     }
-    if (*sms) SendSms(sms_to, sms_modem, MessageBody(sms_text_option->count() > 0, sms_text, "SMS"));
+    if (*sms)
+      SendSms(sms_to, sms_modem, MessageBody(sms_text_option->count() > 0, sms_text, "SMS"));
     if (*query) Query(query_line, json);
     if (*send) Send(send_line);
     if (*reboot) {
@@ -706,7 +716,7 @@ int Main(int argc, char** argv) {
     std::cerr << "vqtcli: " << Broken(reason, "answering").sentence << '\n';
     return kUnreachable;
   } catch (const std::exception& e) {
-    std::cerr << "vqtcli: the command failed: " << e.what() << '\n';
+    std::cerr << "vqtcli: the command failed: " << Shown(e.what()) << '\n';
     return kUnexpected;
   }
   std::cout.flush();

@@ -26,10 +26,12 @@ struct ProgramResult {
 };
 
 // `env` entries ("NAME=value", or "NAME=" to empty one) are set in the child on top of the
-// test's own environment; "-NAME" removes one.
+// test's own environment; "-NAME" removes one. The program starts with `ignored_signals`
+// ignored, as a parent that ignores them leaves them across exec.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& input = "",
-                                const std::vector<std::string>& env = {}) {
+                                const std::vector<std::string>& env = {},
+                                const std::vector<int>& ignored_signals = {}) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
       pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -57,12 +59,17 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
+    for (int number : ignored_signals) sigaction(number, &ignore, nullptr);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

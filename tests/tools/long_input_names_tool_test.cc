@@ -13,8 +13,6 @@
 
 namespace {
 
-using ::testing::EndsWith;
-using ::testing::StartsWith;
 using vqtcli_test::ProgramResult;
 
 constexpr int kSuccess = 0;
@@ -22,6 +20,8 @@ constexpr int kBadName = 5;
 // One argument may hold 32 pages less its terminating NUL; leave room for a short tail.
 constexpr std::size_t kArgumentDigits = 128 * 1024 - 16;
 constexpr std::size_t kStandardInputDigits = 1000000;
+// The most bytes of a value that a sentence shows.
+constexpr std::size_t kShownBytes = 128;
 
 class LongInputNamesToolTest : public ::testing::Test {
  protected:
@@ -40,14 +40,17 @@ class LongInputNamesToolTest : public ::testing::Test {
     return vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, all, input, {"-VQT_CLI_SOCKET"});
   }
 
-  // A bad name: nothing on standard output, the one sentence of a bad input name.
+  // A bad name: nothing on standard output, the one sentence of a bad input name, which shows
+  // at most the name's first 128 bytes and then its length.
   static void ExpectBadName(const ProgramResult& r, const std::string& name) {
     EXPECT_EQ(r.status, kBadName);
     EXPECT_EQ(r.out, "");
-    EXPECT_THAT(r.err, StartsWith("vqtcli: \"" + name.substr(0, 20)));
-    EXPECT_THAT(r.err,
-                EndsWith("\" is not an input name: write it as SLOT.INPUT, for example 1.2\n"));
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
+    const std::string shown = name.size() <= kShownBytes
+                                  ? "\"" + name + "\""
+                                  : "\"" + name.substr(0, kShownBytes) + "\"... (" +
+                                        std::to_string(name.size()) + " bytes)";
+    EXPECT_EQ(r.err, "vqtcli: " + shown +
+                         " is not an input name: write it as SLOT.INPUT, for example 1.2\n");
   }
 
   vqtsim::TestService service_;

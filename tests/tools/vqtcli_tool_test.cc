@@ -2,6 +2,7 @@
 // it prints, what it reports and how it exits, and what the device saw.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -557,6 +558,43 @@ TEST_F(RebootGoneTest, FailsWhenTheTimeIsUp) {
   ExpectOneSentence(r);
   EXPECT_THAT(r.err, HasSubstr("did not answer again within 0.5 s of the reboot"));
 }
+
+// A parent may leave SIGCHLD ignored across exec (some service managers and shells do), and the
+// kernel then reaps the tool's children by itself. The bounded reboot wait still reads each
+// child's real status: no service is a failure, a service that comes back a success.
+struct IgnoredSigchldCase {
+  const char* name;
+  bool service;
+  int status;
+  std::string err;
+};
+void PrintTo(const IgnoredSigchldCase& c, std::ostream* os) { *os << c.name; }
+
+class RebootWaitIgnoredSigchldTest : public RebootWaitTest,
+                                     public ::testing::WithParamInterface<IgnoredSigchldCase> {};
+
+TEST_P(RebootWaitIgnoredSigchldTest, ReadsEachChildsRealStatus) {
+  const IgnoredSigchldCase& c = GetParam();
+  const std::string socket = c.service ? service_.path() : "/nonexistent/cli.socket";
+  const ProgramResult r =
+      vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", socket, "reboot", "--wait", "30"}, "",
+                              {"-VQT_CLI_SOCKET"}, {SIGCHLD});
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(Resets(), c.service ? 1 : 0);
+  // With a service, the tool came back only once it accepted connections again.
+  if (c.service) {
+    EXPECT_EQ(Run({"input", "1.2"}).out, "high\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, RebootWaitIgnoredSigchldTest,
+    ::testing::Values(IgnoredSigchldCase{"no_service", false, kUnreachable,
+                                         "vqtcli: cannot reach the CLI service at "
+                                         "/nonexistent/cli.socket: no such file or directory\n"},
+                      IgnoredSigchldCase{"service", true, kSuccess, ""}));
 
 // A service that never lets a quiet period pass, or never speaks: it accepts every connection
 // and then writes `piece` to each every `every`, for as long as it lives.
