@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -161,7 +163,14 @@ void Service::AcceptAll() {
     connection->number = next_number_++;
     if (observer_ != nullptr) observer_->OnConnect(connection->number);
     if (transcript_) transcript_->OnConnect(connection->number);
-    QueueAnswer(*connection, options_.greeting, 0);
+    const Faults& faults = options_.faults;
+    if (!faults.restless_bytes.empty()) {
+      connection->output.PushRepeated(faults.restless_bytes, SIZE_MAX, Clock::now(),
+                                      std::chrono::milliseconds(faults.restless_ms));
+    }
+    DeviceAnswer greeting{options_.greeting};
+    greeting.flood_bytes = faults.greeting_flood_bytes;
+    QueueAnswer(*connection, greeting, Clock::now());
     connections_.push_back(std::move(connection));
   }
 }
@@ -202,14 +211,17 @@ void Service::HandleLine(Connection& connection, const std::string& line) {
   }
   if (line.empty() && faults.unanswered_empty_line) return;
   DeviceAnswer answer = Answer(connection, line);
-  const int delay_ms = faults.delay_ms + (line.empty() ? 0 : faults.late_ms);
-  if (faults.flood_bytes > 0 && !line.empty() && !faults.silent &&
-      (faults.flood_line.empty() || line == faults.flood_line)) {
-    QueueFlood(connection, faults.flood_bytes, delay_ms);
+  if (!faults.crash_line.empty() && line == faults.crash_line) {
+    Crash(connection, answer.text);
+    return;
   }
-  if (!answer.prompt) return;
-  QueueAnswer(connection, answer.text, delay_ms);
-  if (answer.reset) reset_pending_ = true;
+  const int delay_ms = faults.delay_ms + (line.empty() ? 0 : faults.late_ms);
+  if (faults.flood_bytes > 0 && !line.empty() &&
+      (faults.flood_line.empty() || line == faults.flood_line)) {
+    answer.flood_bytes += faults.flood_bytes;
+  }
+  QueueAnswer(connection, answer, Clock::now() + std::chrono::milliseconds(delay_ms));
+  if (answer.prompt && answer.reset) reset_pending_ = true;
   if (connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
     Flush(connection);
     if (connection.fd >= 0 && connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
@@ -233,17 +245,33 @@ void Service::Drop(Connection& connection, const std::string& reason) {
 
 DeviceAnswer Service::Answer(Connection& connection, const std::string& line) {
   auto fixed = options_.replies.find(line);
-  if (fixed != options_.replies.end()) return DeviceAnswer{fixed->second, true, false};
+  if (fixed != options_.replies.end()) return DeviceAnswer{fixed->second};
   if (auto answer = device_.Handle(connection.number, line)) return *answer;
   if (line.empty()) return DeviceAnswer{};
-  if (auto reply = HandleControlCommand(device_, line)) return DeviceAnswer{*reply, true, false};
-  return DeviceAnswer{"Error: unknown command: " + line, true, false};
+  if (auto answer = HandleControlCommand(device_, line)) return *answer;
+  return DeviceAnswer{options_.unknown_reply + line};
 }
 
-void Service::QueueAnswer(Connection& connection, const std::string& text, int delay_ms) {
+void Service::Crash(Connection& connection, const std::string& text) {
+  connection.output.Push(text, Clock::now());
+  Flush(connection);
+  raise(SIGKILL);
+}
+
+void Service::QueueAnswer(Connection& connection, const DeviceAnswer& answer,
+                          Clock::time_point due) {
   const Faults& faults = options_.faults;
-  if (faults.silent) return;
-  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay_ms);
+  if (faults.silent || !faults.restless_bytes.empty()) return;
+  QueueFlood(connection, answer.flood_bytes, due);
+  if (!answer.prompt) return;
+  std::string text = answer.text;
+  if (answer.drip_ms > 0) {
+    for (char byte : text) {
+      due += std::chrono::milliseconds(answer.drip_ms);
+      connection.output.Push(std::string(1, byte), due);
+    }
+    text.clear();
+  }
   const std::string& prompt = options_.prompt;
   if (faults.no_prompt) {
     connection.output.Push(text, due);
@@ -257,10 +285,10 @@ void Service::QueueAnswer(Connection& connection, const std::string& text, int d
   }
 }
 
-void Service::QueueFlood(Connection& connection, std::size_t bytes, int delay_ms) {
+void Service::QueueFlood(Connection& connection, std::size_t bytes, Clock::time_point due) {
+  if (bytes == 0) return;
   std::string block(64 * 1024, '\0');
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
-  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay_ms);
   const std::size_t whole = bytes / block.size();
   connection.output.PushRepeated(block, whole, due);
   connection.output.Push(block.substr(0, bytes % block.size()), due);

@@ -1,5 +1,6 @@
 // The CLI service: one thread, one poll loop, any number of connections, each with its own
-// input and output buffers. Used by vqt-cli-sim and, in a background thread, by TestService.
+// input and output buffers. Used by vqt-cli-sim and by the tests' stand-in services, in a
+// thread of the test or in a process of its own.
 #ifndef VQTCLI_SIM_SERVICE_H
 #define VQTCLI_SIM_SERVICE_H
 
@@ -55,8 +56,11 @@ class Service {
   void RefuseLongLine(Connection& connection);
   // Ends a connection that misbehaved, and says why to the observer and the transcript.
   void Drop(Connection& connection, const std::string& reason);
-  void QueueAnswer(Connection& connection, const std::string& text, int delay_ms);
-  void QueueFlood(Connection& connection, std::size_t bytes, int delay_ms);
+  // Queues `answer` (and the prompt) to be written from `due` on, as the faults shape it.
+  void QueueAnswer(Connection& connection, const DeviceAnswer& answer, Clock::time_point due);
+  void QueueFlood(Connection& connection, std::size_t bytes, Clock::time_point due);
+  // Writes `text` without the prompt and ends the process (Faults::crash_line).
+  void Crash(Connection& connection, const std::string& text);
   void Flush(Connection& connection);
   void Close(Connection& connection);
   void GoDown();

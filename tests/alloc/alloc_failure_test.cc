@@ -20,12 +20,23 @@
 #include <vqtcli/transport.h>
 
 #include "tests/alloc/failing_allocator.h"
-#include "tests/support/line_service.h"
+#include "tests/support/open_fds.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
 using vqtalloc::Armed;
 using vqttest::OpenDescriptorCount;
+using vqttest::ServiceProcess;
+
+// The service runs in a process of its own: its allocations and descriptors are not the
+// session's. A line it does not know is answered "re:" and the line.
+vqtsim::ServiceOptions Echoing() {
+  vqtsim::ServiceOptions options;
+  options.unknown_reply = "re:";
+  return options;
+}
 
 constexpr long kMaxRuns = 5000;
 
@@ -260,14 +271,14 @@ long FailEveryAllocation(Session session, long first = 1, long stride = 1) {
 }
 
 TEST(AllocationFailure, EverySocketClientAllocationFailsCleanly) {
-  vqttest::LineService service;
+  ServiceProcess service(Echoing());
   long sites = FailEveryAllocation([&](long n) { ClientSession(service.path(), n); });
   EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
   std::printf("socket client session: allocation sites exercised N = %ld\n", sites);
 }
 
 TEST(AllocationFailure, EveryCommandSenderAllocationFailsCleanly) {
-  vqttest::LineService service;
+  ServiceProcess service(Echoing());
   vqttest::SocketPathOverride env(service.path());
   long sites = FailEveryAllocation([&](long n) { SenderSession(n); });
   EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
@@ -281,11 +292,10 @@ constexpr long kShards = 8;
 class DeviceAllocationFailure : public ::testing::TestWithParam<long> {};
 
 TEST_P(DeviceAllocationFailure, EveryAllocationOfAnInputReadAndAnEmailFailsCleanly) {
-  vqttest::LineServiceOptions options;
-  options.echo = false;
-  options.replies = {{"status.device_info.slot[1].board_type", "K7SER"},
-                     {"status.sio1.input_2", "high"}};
-  vqttest::LineService service(options);
+  vqtsim::ServiceOptions device;  // the device takes the e-mail
+  device.device.cards = {{1, "K7SER"}};
+  device.device.inputs = {{{1, 2}, "high"}};
+  ServiceProcess service(device);
   vqttest::SocketPathOverride env(service.path());
   long sites = FailEveryAllocation([&](long n) { DeviceSession(n); }, GetParam() + 1, kShards);
   EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
@@ -293,7 +303,7 @@ TEST_P(DeviceAllocationFailure, EveryAllocationOfAnInputReadAndAnEmailFailsClean
               GetParam() + 1, kShards);
   // A clean run reaches the service with every line of the session (all recorded once the
   // connections have ended).
-  ASSERT_TRUE(service.WaitUntilAllClosed());
+  ASSERT_TRUE(service.WaitForOpenConnections(0));
   EXPECT_EQ(service.Commands().back(), "help.debug.email.submit");
 }
 

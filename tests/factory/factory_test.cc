@@ -31,8 +31,8 @@ TEST(FactoryUnreachableTest, EveryGetterReturnsNullAndLeavesNothingOpen) {
   close(file);
 
   for (const std::string& path : {missing, plain_file}) {
-    vqtsim::ScopedSocketPath socket(path);
-    const int fds_before = vqtcli_test::CountOpenFds();
+    vqttest::SocketPathOverride socket(path);
+    const int fds_before = vqttest::OpenDescriptorCount();
     VQTCliFactory factory;
     EXPECT_EQ(factory.getInputControl(), nullptr) << path;
     EXPECT_EQ(factory.getOutputSetter(), nullptr) << path;
@@ -40,7 +40,7 @@ TEST(FactoryUnreachableTest, EveryGetterReturnsNullAndLeavesNothingOpen) {
     EXPECT_EQ(factory.getEmailMessageSender(), nullptr) << path;
     EXPECT_EQ(factory.getCliCommander(), nullptr) << path;
     EXPECT_EQ(factory.getRebooter(), nullptr) << path;
-    EXPECT_EQ(vqtcli_test::CountOpenFds(), fds_before) << path;
+    EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before) << path;
   }
   std::remove(plain_file.c_str());
   rmdir(folder);
@@ -86,15 +86,15 @@ TEST_F(FactoryTest, ObjectsHaveOwnConnectionsAndOutliveTheFactory) {
   rebooter->tryToReboot();
 
   // The six connections were opened in getter order; the seventh was the reader's lookup.
-  EXPECT_EQ(LinesOn(base + 1), (Lines{"", "status.sio1.input_2"}));
-  EXPECT_EQ(LinesOn(base + 2),
+  EXPECT_EQ(service().Lines(base + 1), (Lines{"", "status.sio1.input_2"}));
+  EXPECT_EQ(service().Lines(base + 2),
             (Lines{"", "help.debug.output.output=lamp", "help.debug.output.change=open",
                    "help.debug.output.submit"}));
-  EXPECT_EQ(LinesOn(base + 3).at(1), "help.debug.sms.recipient=s");
-  EXPECT_EQ(LinesOn(base + 4).at(1), "help.debug.email.recipient=e");
-  EXPECT_EQ(LinesOn(base + 5), (Lines{"", "version"}));
-  EXPECT_EQ(LinesOn(base + 6), (Lines{"", "administration.reset.reset"}));
-  EXPECT_EQ(LinesOn(base + 7), (Lines{"", "status.device_info.slot[1].board_type"}));
+  EXPECT_EQ(service().Lines(base + 3).at(1), "help.debug.sms.recipient=s");
+  EXPECT_EQ(service().Lines(base + 4).at(1), "help.debug.email.recipient=e");
+  EXPECT_EQ(service().Lines(base + 5), (Lines{"", "version"}));
+  EXPECT_EQ(service().Lines(base + 6), (Lines{"", "administration.reset.reset"}));
+  EXPECT_EQ(service().Lines(base + 7), (Lines{"", "status.device_info.slot[1].board_type"}));
 }
 
 TEST_F(FactoryTest, TwoCallsGiveTwoObjectsAndDestroyingOneLeavesTheOther) {

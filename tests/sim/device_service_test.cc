@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "sim/test_service.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
-using vqtsim_test::RawClient;
+using vqttest::RawClient;
 
 const std::string kPrompt = "\ncli> ";
 
@@ -38,7 +38,7 @@ TEST_P(MessageOverSocket, BodyWrittenAtOnceGetsOnePromptForTextAndOneForEnd) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   vqtsim::ServiceOptions options;
   options.outbox_path = std::string(folder) + "/outbox.jsonl";
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient client(service.path());
   client.ReadUntil(kPrompt);
 
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Device, MessageOverSocket,
 TEST(ResetOverSocket, DropsEveryConnectionAndRefusesThemForTheDowntime) {
   vqtsim::ServiceOptions options;
   options.device.reset_downtime_ms = 1000;
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient resetting(service.path());
   RawClient bystander(service.path());
   resetting.ReadUntil(kPrompt);
@@ -97,12 +97,12 @@ TEST(ResetOverSocket, DropsEveryConnectionAndRefusesThemForTheDowntime) {
   EXPECT_TRUE(bystander.WaitForClose());
   EXPECT_TRUE(service.WaitForOpenConnections(0));
   EXPECT_EQ(access(service.path().c_str(), F_OK), 0);  // the path stays, as on the device
-  EXPECT_EQ(vqtsim_test::TryConnect(service.path()), ECONNREFUSED);
+  EXPECT_EQ(vqttest::TryConnect(service.path()), ECONNREFUSED);
 
   int error = ECONNREFUSED;
   for (int attempt = 0; attempt < 600 && error != 0; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    error = vqtsim_test::TryConnect(service.path());
+    error = vqttest::TryConnect(service.path());
   }
   EXPECT_EQ(error, 0);
   int resets = 0;

@@ -4,12 +4,12 @@
 #include <ostream>
 #include <string>
 
-#include "sim/test_service.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
-using vqtsim_test::RawClient;
+using vqttest::RawClient;
 
 const std::string kGreeting = "Device CLI ready.\n";
 const std::string kPrompt = "\ncli> ";
@@ -28,7 +28,7 @@ class WrittenBytes : public ::testing::TestWithParam<WrittenCase> {};
 TEST_P(WrittenBytes, AreExactlyWhatTheFaultMakes) {
   vqtsim::ServiceOptions options;
   options.faults = GetParam().faults;
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient client(service.path());
   EXPECT_EQ(client.ReadUntilQuiet(), GetParam().on_connect);
   client.Send("x\n");
@@ -67,14 +67,14 @@ TEST(Faults, SplitPromptComesInTwoWrites) {
   options.faults.split_prompt = true;
   options.faults.split_pause_ms = 300;
   options.faults.after_prompt = "!";
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient client(service.path());
   EXPECT_EQ(client.ReadOnce(), kGreeting + "\ncl");
   EXPECT_EQ(client.ReadOnce(), "i> !");
 }
 
 TEST(Faults, CloseAfterLinesLeavesTheLastLineUnanswered) {
-  vqtsim::TestService service;
+  vqttest::TestService service;
   vqtsim::Faults faults;
   faults.close_after_lines = 2;
   service.SetFaults(faults);
@@ -90,7 +90,7 @@ TEST(Faults, CloseAfterLinesLeavesTheLastLineUnanswered) {
 TEST(Faults, DelayedAnswerDoesNotHoldUpOtherClients) {
   vqtsim::ServiceOptions options;
   options.faults.delay_ms = 1000;
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient waiting(service.path());
   waiting.ReadUntil(kPrompt);
   waiting.Send("x\n");

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/favoured_thread.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/favoured_thread.h"
 
 namespace {
 
-using vqtsim_test::RawClient;
+using vqttest::RawClient;
 
 // Reads from `fd` until end of stream, or until a line feed when `one_line`.
 std::string ReadFrom(int fd, bool one_line) {
@@ -53,7 +53,7 @@ class SimProcess {
       }
       dup2(out[1], 1);
       dup2(err[1], 2);
-      vqtsim::FavourCallingThread();
+      vqttest::FavourCallingThread();
       std::vector<char*> argv{const_cast<char*>(VQT_CLI_SIM_PATH)};
       for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
@@ -146,7 +146,7 @@ TEST_F(Program, RefusesASocketWhereAServiceListens) {
   EXPECT_NE(message.find("already accepting connections on " + socket_), std::string::npos)
       << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
-  EXPECT_EQ(vqtsim_test::TryConnect(socket_), 0);  // the first one is untouched
+  EXPECT_EQ(vqttest::TryConnect(socket_), 0);  // the first one is untouched
   first.Signal(SIGINT);
   EXPECT_EQ(first.Wait(), 0);
 }
@@ -158,7 +158,7 @@ TEST_F(Program, ReplacesAStaleSocketFile) {
   std::strcpy(address.sun_path, socket_.c_str());
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   close(fd);  // the file stays, with nothing listening on it
-  ASSERT_EQ(vqtsim_test::TryConnect(socket_), ECONNREFUSED);
+  ASSERT_EQ(vqttest::TryConnect(socket_), ECONNREFUSED);
 
   SimProcess sim({"--socket", socket_, "--greeting", "", "--prompt", "> "});
   ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace vqtsim_test {
+namespace vqttest {
 namespace {
 
 int Connect(const std::string& path) {
@@ -125,4 +125,4 @@ std::string RawClient::Exchange(const std::string& line, const std::string& prom
   return answer;
 }
 
-}  // namespace vqtsim_test
+}  // namespace vqttest

@@ -26,15 +26,15 @@
 #include <vqtcli/version.h>
 
 #include "sim/device_model.h"
-#include "sim/test_service.h"
-#include "tests/support/run_program.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
-using ::testing::Not;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
-using vqtcli_test::ProgramResult;
+using vqttest::ProgramResult;
 
 // The documented exit statuses.
 constexpr int kSuccess = 0;
@@ -75,7 +75,7 @@ class ToolTest : public ::testing::Test {
 
   ProgramResult Run(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), {"--socket", service_.path()});
-    return vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, args, input, {"-VQT_CLI_SOCKET"});
+    return vqttest::RunProgram(VQTCLI_TOOL_PATH, args, input, {"-VQT_CLI_SOCKET"});
   }
 
   std::vector<vqtsim::OutboxMessage> Outbox() {
@@ -94,7 +94,7 @@ class ToolTest : public ::testing::Test {
     return resets;
   }
 
-  vqtsim::TestService service_;
+  vqttest::TestService service_;
 };
 
 // --- What the subcommands print -------------------------------------------------------------
@@ -202,7 +202,7 @@ TEST_P(ArgumentTest, FailsAlikeWithAndWithoutAService) {
   const ArgumentCase& c = GetParam();
   for (const std::string& socket : {service_.path(), std::string("/nonexistent/cli.socket")}) {
     const ProgramResult r =
-        vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, c.args, c.input, {"VQT_CLI_SOCKET=" + socket});
+        vqttest::RunProgram(VQTCLI_TOOL_PATH, c.args, c.input, {"VQT_CLI_SOCKET=" + socket});
     EXPECT_EQ(r.status, c.status) << socket;
     EXPECT_EQ(r.out, "") << socket;
     EXPECT_EQ(r.err, c.err) << socket;
@@ -319,7 +319,7 @@ class UnreachableTest : public ::testing::TestWithParam<std::vector<std::string>
 TEST_P(UnreachableTest, SaysWhereAndWhy) {
   std::vector<std::string> args{"--socket", "/nonexistent/vqtcli/cli.socket"};
   args.insert(args.end(), GetParam().begin(), GetParam().end());
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, args, "body\n");
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, args, "body\n");
   EXPECT_EQ(r.status, kUnreachable);
   ExpectOneSentence(r);
   EXPECT_EQ(r.err,
@@ -345,7 +345,7 @@ TEST(UnreachableReasonTest, NamesWhatIsWrongWithThePath) {
   for (const Case& c : {Case{"/", "it is not a socket"},
                         Case{"/" + std::string(120, 'x'), "too long for a UNIX socket"}}) {
     const ProgramResult r =
-        vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", c.path, "query", "x"});
+        vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", c.path, "query", "x"});
     EXPECT_EQ(r.status, kUnreachable);
     ExpectOneSentence(r);
     EXPECT_THAT(r.err, HasSubstr(c.why));
@@ -416,8 +416,8 @@ TEST_F(ToolTest, BodyAtTheLimitMeetsTheLineLimit) {
   EXPECT_THAT(r.err, HasSubstr("stopped answering while sending the e-mail"));
   EXPECT_THAT(r.err, HasSubstr("line too long"));
   bool dropped = false;
-  for (const vqtsim::Event& e : service_.Events()) {
-    dropped = dropped || (e.kind == vqtsim::Event::Kind::kDrop && e.line == "line too long");
+  for (const vqttest::Event& e : service_.Events()) {
+    dropped = dropped || (e.kind == vqttest::Event::Kind::kDrop && e.line == "line too long");
   }
   EXPECT_TRUE(dropped);
   EXPECT_TRUE(Outbox().empty());
@@ -505,16 +505,16 @@ TEST_F(ToolTest, RebootResetsTheDevice) {
 }
 
 TEST_F(ToolTest, EnvironmentVariableNamesTheSocket) {
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"input", "1.2"}, "",
-                                                  {"VQT_CLI_SOCKET=" + service_.path()});
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {"input", "1.2"}, "",
+                                              {"VQT_CLI_SOCKET=" + service_.path()});
   EXPECT_EQ(r.status, kSuccess) << r.err;
   EXPECT_EQ(r.out, "high\n");
 }
 
 TEST_F(ToolTest, SocketOptionWinsOverTheEnvironment) {
   const ProgramResult r =
-      vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", service_.path(), "board", "1"}, "",
-                              {"VQT_CLI_SOCKET=/nonexistent/cli.socket"});
+      vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", service_.path(), "board", "1"}, "",
+                          {"VQT_CLI_SOCKET=/nonexistent/cli.socket"});
   EXPECT_EQ(r.status, kSuccess) << r.err;
   EXPECT_EQ(r.out, "K7SER sio\n");
 }
@@ -577,8 +577,8 @@ TEST_P(RebootWaitIgnoredSigchldTest, ReadsEachChildsRealStatus) {
   const IgnoredSigchldCase& c = GetParam();
   const std::string socket = c.service ? service_.path() : "/nonexistent/cli.socket";
   const ProgramResult r =
-      vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", socket, "reboot", "--wait", "30"}, "",
-                              {"-VQT_CLI_SOCKET"}, {SIGCHLD});
+      vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", socket, "reboot", "--wait", "30"}, "",
+                          {"-VQT_CLI_SOCKET"}, {SIGCHLD});
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, c.err);
@@ -666,8 +666,8 @@ class RebootBoundTest : public ::testing::TestWithParam<RestlessCase> {};
 TEST_P(RebootBoundTest, ReturnsWithinTheWait) {
   RestlessService service(GetParam().piece, std::chrono::milliseconds(GetParam().every_ms));
   const auto start = std::chrono::steady_clock::now();
-  const ProgramResult r = vqtcli_test::RunProgram(
-      VQTCLI_TOOL_PATH, {"--socket", service.path(), "reboot", "--wait", "1"});
+  const ProgramResult r =
+      vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", service.path(), "reboot", "--wait", "1"});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.status, kUnreachable);
   ExpectOneSentence(r);
@@ -746,7 +746,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HelpTest, EverySubcommandHasHelp) {
   for (const char* sub : {"input", "output", "board", "email", "sms", "query", "send", "reboot"}) {
-    const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
+    const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
     EXPECT_EQ(r.status, kSuccess) << sub;
     EXPECT_THAT(r.out, HasSubstr("Usage")) << sub;
     EXPECT_THAT(r.out, HasSubstr(sub));
@@ -756,17 +756,17 @@ TEST(HelpTest, EverySubcommandHasHelp) {
     EXPECT_THAT(r.out, HasSubstr("see vqtcli --help, or man vqtcli")) << sub;
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Exit status:"))) << sub;
   }
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--help"});
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--help"});
   EXPECT_EQ(r.status, kSuccess);
   EXPECT_THAT(r.out, HasSubstr("Exit status:"));
   for (const char* sub : {"email", "sms"}) {
-    const ProgramResult h = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
+    const ProgramResult h = vqttest::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
     EXPECT_THAT(h.out, HasSubstr("at most 1048576 bytes")) << sub;
   }
 }
 
 TEST(HelpTest, VersionIsTheLibrarysVersion) {
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--version"});
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--version"});
   EXPECT_EQ(r.status, kSuccess);
   EXPECT_EQ(r.out, std::string("vqtcli ") + VQTCLI_VERSION_STRING + "\n");
 }

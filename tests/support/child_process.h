@@ -1,0 +1,85 @@
+// Programs run as child processes of a test: the tool under test, vqt-cli-sim, and stand-in
+// services that must run in a process of their own. Every test starts its programs here.
+#ifndef VQTCLI_TESTS_SUPPORT_CHILD_PROCESS_H
+#define VQTCLI_TESTS_SUPPORT_CHILD_PROCESS_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/wait_for.h"
+
+namespace vqttest {
+
+struct ProgramResult {
+  int status = -1;  // the exit status; 128 + N when signal N ended the program
+  std::string out;
+  std::string err;
+};
+
+struct ChildOptions {
+  // Set in the child on top of the test's own environment: "NAME=value" (or "NAME=" to empty
+  // one); "-NAME" removes one.
+  std::vector<std::string> env;
+  // Ignored from the start, as a parent that ignores them leaves them across exec.
+  std::vector<int> ignored_signals;
+  // The child's standard input when it is not a pipe from the test (a terminal, say).
+  int input_fd = -1;
+  // > 0: the child's descriptor limit, soft and hard.
+  unsigned long max_files = 0;
+  // A stand-in service: favoured by the scheduler (favoured_thread.h), holding none of the
+  // test's descriptors, ended with the test even when the test dies, its soft descriptor limit
+  // raised to the hard one, and its standard input and error the test's own.
+  bool service = false;
+};
+
+class ChildProcess {
+ public:
+  enum class Stream { kOut, kErr };
+
+  // Starts `program` with `args`; its standard output (and error) are pipes that the test
+  // reads. Throws std::runtime_error when it cannot.
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               const ChildOptions& options = ChildOptions());
+  // Ends the child (SIGKILL) if it still runs, and reaps it.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Signal(int number);
+  // The first line the child wrote to `stream`, its line feed included, once it is whole; all
+  // that came when the stream ended or `bound` passed first. What is read stays part of
+  // Finish()'s result.
+  std::string FirstLine(Stream stream, std::chrono::milliseconds bound = kGenerousBound);
+  // Writes `input` to the child's standard input and closes it, reads its outputs to their
+  // end, and waits for it to end.
+  ProgramResult Finish(const std::string& input = "");
+  // Waits for the child to end, without reading its outputs further; its status.
+  int Wait();
+  // Closes the test's ends of the child's outputs, so that the test holds no descriptor of the
+  // child's; what the child writes there from now on fails.
+  void StopReading();
+
+ private:
+  // One wait of at most `timeout_ms` for the outputs and the input; reads what came and
+  // writes what fits. False once there is nothing left to read or write.
+  bool Pump(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int status_ = -1;
+  int input_ = -1, out_ = -1, err_ = -1;
+  std::string pending_input_;
+  std::string out_text_, err_text_;
+};
+
+// Runs a program to its end with `input` on its standard input.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input = "", const std::vector<std::string>& env = {},
+                         const std::vector<int>& ignored_signals = {});
+
+}  // namespace vqttest
+
+#endif  // VQTCLI_TESTS_SUPPORT_CHILD_PROCESS_H
