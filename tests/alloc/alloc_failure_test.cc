@@ -26,9 +26,9 @@
 
 namespace {
 
-using vqtalloc::Armed;
 using vqttest::OpenDescriptorCount;
 using vqttest::ServiceProcess;
+using vqttest::alloc::Armed;
 
 // The service runs in a process of its own: its allocations and descriptors are not the
 // session's. A line it does not know is answered "re:" and the line.
@@ -42,10 +42,10 @@ constexpr long kMaxRuns = 5000;
 
 // Where the run's injected failure happened, relative to one step.
 struct Step {
-  long before = vqtalloc::Count();
+  long before = vqttest::alloc::Count();
   // True when the injected failure fell inside this step.
   bool Injected() const {
-    return vqtalloc::Injected() && vqtalloc::Count() >= failAt() && failAt() > before;
+    return vqttest::alloc::Injected() && vqttest::alloc::Count() >= failAt() && failAt() > before;
   }
   static long failAt() { return fail_at_; }
   static long fail_at_;
@@ -54,7 +54,7 @@ long Step::fail_at_ = 0;
 
 void StartRun(long fail_at) {
   Step::fail_at_ = fail_at;
-  vqtalloc::StartRun(fail_at);
+  vqttest::alloc::StartRun(fail_at);
 }
 
 // One query step of the C session: the reply is right, or the call failed with EIO because
@@ -251,17 +251,17 @@ template <class Session>
 long FailEveryAllocation(Session session, long first = 1, long stride = 1) {
   // A warm-up run, uncounted, so that one-time objects exist before the counting starts.
   StartRun(0);
-  vqtalloc::SetEnabled(false);
+  vqttest::alloc::SetEnabled(false);
   session(0);
-  vqtalloc::SetEnabled(true);
+  vqttest::alloc::SetEnabled(true);
   if (::testing::Test::HasFailure()) return -1;
   const int descriptors = OpenDescriptorCount();
   for (long n = first; n <= kMaxRuns; n += stride) {
     StartRun(n);
     session(n);
-    const bool injected = vqtalloc::Injected();
-    const long count = vqtalloc::Count();
-    EXPECT_EQ(vqtalloc::Live(), 0) << "allocations leaked by run " << n;
+    const bool injected = vqttest::alloc::Injected();
+    const long count = vqttest::alloc::Count();
+    EXPECT_EQ(vqttest::alloc::Live(), 0) << "allocations leaked by run " << n;
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << "descriptors leaked by run " << n;
     if (::testing::Test::HasFailure()) return -1;
     if (!injected) return count;

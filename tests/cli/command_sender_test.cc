@@ -13,6 +13,7 @@
 #include <vqtcli/transport.h>
 
 #include "tests/support/open_fds.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/socket_path_override.h"
 #include "tests/support/test_service.h"
 
@@ -119,18 +120,15 @@ TEST_F(CommandSenderTest, DestructionClosesTheConnection) {
 }
 
 TEST(CommandSenderConstructionTest, UnreachableServiceThrowsAndLeavesNothingOpen) {
-  char dir_template[] = "/tmp/senderXXXXXX";
-  const std::string dir = mkdtemp(dir_template);
-  const std::string plain_file = dir + "/not-a-socket";
+  vqttest::ScratchDir dir;
+  const std::string plain_file = dir.File("not-a-socket");
   close(open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600));
   const int fds_before = OpenDescriptorCount();
-  for (const std::string& path : {dir + "/absent", plain_file}) {
+  for (const std::string& path : {dir.File("absent"), plain_file}) {
     SocketPathOverride env(path);
     EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException) << path;
     EXPECT_EQ(OpenDescriptorCount(), fds_before) << path;
   }
-  unlink(plain_file.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(CommandSenderConstructionTest, EmptyOverrideMeansTheDevicePath) {

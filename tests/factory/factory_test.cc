@@ -13,6 +13,7 @@
 #include <vqtcli/factory.h>
 
 #include "tests/support/open_fds.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -22,10 +23,9 @@ using Lines = std::vector<std::string>;
 // Every getter gives null and leaves no descriptor open, both with nothing at the socket path
 // and with something there that accepts no connection (a plain file).
 TEST(FactoryUnreachableTest, EveryGetterReturnsNullAndLeavesNothingOpen) {
-  char folder[] = "/tmp/vqtcli-factory-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string missing = std::string(folder) + "/missing.socket";
-  const std::string plain_file = std::string(folder) + "/plain.socket";
+  vqttest::ScratchDir folder;
+  const std::string missing = folder.File("missing.socket");
+  const std::string plain_file = folder.File("plain.socket");
   const int file = open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(file, 0);
   close(file);
@@ -42,8 +42,6 @@ TEST(FactoryUnreachableTest, EveryGetterReturnsNullAndLeavesNothingOpen) {
     EXPECT_EQ(factory.getRebooter(), nullptr) << path;
     EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before) << path;
   }
-  std::remove(plain_file.c_str());
-  rmdir(folder);
 }
 
 class FactoryTest : public vqttest::ServiceFixture {};

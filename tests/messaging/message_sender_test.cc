@@ -246,14 +246,15 @@ namespace {
 const vqttest::MessageKind kEmail{"email", vqtfuzz::kEmailTexts, &vqtsim::OutboxMessage::subject};
 const vqttest::MessageKind kSms{"sms", vqtfuzz::kSmsTexts, &vqtsim::OutboxMessage::modem};
 
-using EmailTraits = vqttest::SenderTraits<EmailMessageSender, VQTCliEmailMessageSender,
-                                          EmailMessage, kEmail, &EmailMessageSender::setMessage,
-                                          &EmailMessageSender::tryToSendEmailMessage,
-                                          &VQTCliEmailMessageSender::sendSingleEmail>;
-using SmsTraits =
-    vqttest::SenderTraits<SMSMessageSender, VQTCliSMSMessageSender, SMSMessage, kSms,
-                          &SMSMessageSender::setSMSMessage, &SMSMessageSender::tryToSendSMSMessage,
-                          &VQTCliSMSMessageSender::sendSingleSMS>;
+// Structs, not aliases, so that the test names show these names.
+struct EmailTraits : vqttest::SenderTraits<EmailMessageSender, VQTCliEmailMessageSender,
+                                           EmailMessage, kEmail, &EmailMessageSender::setMessage,
+                                           &EmailMessageSender::tryToSendEmailMessage,
+                                           &VQTCliEmailMessageSender::sendSingleEmail> {};
+struct SmsTraits : vqttest::SenderTraits<SMSMessageSender, VQTCliSMSMessageSender, SMSMessage, kSms,
+                                         &SMSMessageSender::setSMSMessage,
+                                         &SMSMessageSender::tryToSendSMSMessage,
+                                         &VQTCliSMSMessageSender::sendSingleSMS> {};
 
 }  // namespace
 

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "tests/sim/raw_client.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_service.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -34,10 +36,9 @@ class MessageOverSocket : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MessageOverSocket, BodyWrittenAtOnceGetsOnePromptForTextAndOneForEnd) {
   const MessageCase& m = GetParam();
-  char folder[] = "/tmp/vqtsim-outbox-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  vqttest::ScratchDir folder;
   vqtsim::ServiceOptions options;
-  options.outbox_path = std::string(folder) + "/outbox.jsonl";
+  options.outbox_path = folder.File("outbox.jsonl");
   vqttest::TestService service(options);
   RawClient client(service.path());
   client.ReadUntil(kPrompt);
@@ -71,8 +72,6 @@ TEST_P(MessageOverSocket, BodyWrittenAtOnceGetsOnePromptForTextAndOneForEnd) {
   auto json = nlohmann::json::parse(record);
   EXPECT_EQ(json["kind"], m.kind);
   EXPECT_EQ(json["body"], expected.body);
-  unlink(options.outbox_path.c_str());
-  rmdir(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, MessageOverSocket,
@@ -99,12 +98,8 @@ TEST(ResetOverSocket, DropsEveryConnectionAndRefusesThemForTheDowntime) {
   EXPECT_EQ(access(service.path().c_str(), F_OK), 0);  // the path stays, as on the device
   EXPECT_EQ(vqttest::TryConnect(service.path()), ECONNREFUSED);
 
-  int error = ECONNREFUSED;
-  for (int attempt = 0; attempt < 600 && error != 0; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    error = vqttest::TryConnect(service.path());
-  }
-  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(vqttest::WaitFor([&] { return vqttest::TryConnect(service.path()) == 0; }))
+      << "the service never came back";
   int resets = 0;
   service.WithDevice([&](vqtsim::DeviceModel& device) { resets = device.ResetCount(); });
   EXPECT_EQ(resets, 1);

@@ -1,86 +1,40 @@
 // The vqt-cli-sim program as a script meets it: ready line, signals, socket file handling,
 // transcript and replies files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/sim/raw_client.h"
-#include "tests/support/favoured_thread.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 using vqttest::RawClient;
 
-// Reads from `fd` until end of stream, or until a line feed when `one_line`.
-std::string ReadFrom(int fd, bool one_line) {
-  std::string text;
-  char c;
-  pollfd entry{fd, POLLIN, 0};
-  while (poll(&entry, 1, 10000) > 0 && read(fd, &c, 1) == 1) {
-    text += c;
-    if (one_line && c == '\n') break;
-  }
-  return text;
-}
-
-class SimProcess {
+// vqt-cli-sim started as a script starts it. `max_files` > 0 lowers its descriptor limit to
+// that many.
+class SimProcess : public vqttest::ChildProcess {
  public:
-  // `max_files` > 0 lowers the program's descriptor limit to that many.
-  explicit SimProcess(const std::vector<std::string>& arguments, rlim_t max_files = 0) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (max_files > 0) {
-        const rlimit limit{max_files, max_files};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-      }
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      vqttest::FavourCallingThread();
-      std::vector<char*> argv{const_cast<char*>(VQT_CLI_SIM_PATH)};
-      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
-    close(out_);
-    close(err_);
-  }
+  explicit SimProcess(const std::vector<std::string>& arguments, unsigned long max_files = 0)
+      : ChildProcess(VQT_CLI_SIM_PATH, arguments, Options(max_files)) {}
 
-  std::string ReadyLine() { return ReadFrom(out_, true); }
-  int Out() const { return out_; }
-  std::string Stderr() { return ReadFrom(err_, false); }
-  void Signal(int number) { kill(pid_, number); }
+  std::string ReadyLine() { return FirstLine(Stream::kOut); }
   // The CPU time the program has used so far, user and system, in clock ticks.
   long CpuTicks() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream in("/proc/" + std::to_string(pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
@@ -91,37 +45,20 @@ class SimProcess {
     }
     return utime + stime;
   }
-  // The exit status, or -1 when it did not exit normally.
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
+  static vqttest::ChildOptions Options(unsigned long max_files) {
+    vqttest::ChildOptions options;
+    options.service = true;
+    options.max_files = max_files;
+    return options;
+  }
 };
 
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vqtsim-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    socket_ = folder_ + "/cli.socket";
-  }
-  void TearDown() override {
-    for (const char* name : {"/cli.socket", "/transcript.jsonl", "/replies.jsonl"}) {
-      unlink((folder_ + name).c_str());
-    }
-    rmdir(folder_.c_str());
-  }
-
-  std::string folder_;
-  std::string socket_;
+  vqttest::ScratchDir folder_;
+  std::string socket_ = folder_.File("cli.socket");
 };
 
 TEST_F(Program, SigtermStopsItAndRemovesTheSocket) {
@@ -141,8 +78,9 @@ TEST_F(Program, RefusesASocketWhereAServiceListens) {
   SimProcess first({"--socket", socket_});
   ASSERT_EQ(first.ReadyLine(), "listening on " + socket_ + "\n");
   SimProcess second({"--socket", socket_});
-  EXPECT_NE(second.Wait(), 0);
-  std::string message = second.Stderr();
+  const vqttest::ProgramResult refused = second.Finish();
+  EXPECT_NE(refused.status, 0);
+  const std::string& message = refused.err;
   EXPECT_NE(message.find("already accepting connections on " + socket_), std::string::npos)
       << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
@@ -167,8 +105,8 @@ TEST_F(Program, ReplacesAStaleSocketFile) {
 }
 
 TEST_F(Program, ModelOptionsRepliesFileAndTranscript) {
-  const std::string replies = folder_ + "/replies.jsonl";
-  const std::string transcript = folder_ + "/transcript.jsonl";
+  const std::string replies = folder_.File("replies.jsonl");
+  const std::string transcript = folder_.File("transcript.jsonl");
   std::ofstream(replies) << R"({"line": "status.device_info.slot[7].board_type", "reply": "K7X"})"
                          << "\n\n"
                          << R"({"line": "raw", "reply": "a\u0000b"})"
@@ -226,19 +164,19 @@ TEST_F(Program, WaitsForADescriptorWithoutSpinning) {
 }
 
 TEST_F(Program, VersionAndLimitsInItsHelp) {
-  SimProcess version({"--version"});
-  EXPECT_EQ(ReadFrom(version.Out(), false), std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION + "\n");
-  EXPECT_EQ(version.Wait(), 0);
-  SimProcess help({"--help"});
-  const std::string text = ReadFrom(help.Out(), false);
-  EXPECT_EQ(help.Wait(), 0);
+  const vqttest::ProgramResult version = SimProcess({"--version"}).Finish();
+  EXPECT_EQ(version.out, std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION + "\n");
+  EXPECT_EQ(version.status, 0);
+  const vqttest::ProgramResult help = SimProcess({"--help"}).Finish();
+  const std::string& text = help.out;
+  EXPECT_EQ(help.status, 0);
   EXPECT_NE(text.find("a line holds at most 1048576 bytes"), std::string::npos) << text;
   EXPECT_NE(text.find("64 MiB"), std::string::npos) << text;
 }
 
 // The transcript says why a connection was dropped.
 TEST_F(Program, DropsAreInTheTranscript) {
-  const std::string transcript = folder_ + "/transcript.jsonl";
+  const std::string transcript = folder_.File("transcript.jsonl");
   SimProcess sim({"--socket", socket_, "--transcript", transcript});
   ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
   {
@@ -262,9 +200,10 @@ TEST_F(Program, DropsAreInTheTranscript) {
 }
 
 TEST_F(Program, RejectsAMalformedModelOption) {
-  SimProcess sim({"--socket", socket_, "--input", "1.2=up"});
-  EXPECT_NE(sim.Wait(), 0);
-  EXPECT_NE(sim.Stderr().find("--input takes SLOT.INPUT=high|low"), std::string::npos);
+  const vqttest::ProgramResult refused =
+      SimProcess({"--socket", socket_, "--input", "1.2=up"}).Finish();
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("--input takes SLOT.INPUT=high|low"), std::string::npos);
   EXPECT_NE(access(socket_.c_str(), F_OK), 0);
 }
 

@@ -69,7 +69,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   const bool input_pipe = !options.service && options.input_fd < 0;
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   if ((input_pipe && pipe2(in, O_CLOEXEC) != 0) || pipe2(out, O_CLOEXEC) != 0 ||
-      (!options.service && pipe2(err, O_CLOEXEC) != 0)) {
+      (!options.errors_to_test && pipe2(err, O_CLOEXEC) != 0)) {
     ClosePipe(in);
     ClosePipe(out);
     ClosePipe(err);

@@ -31,8 +31,11 @@ struct ChildOptions {
   unsigned long max_files = 0;
   // A stand-in service: favoured by the scheduler (favoured_thread.h), holding none of the
   // test's descriptors, ended with the test even when the test dies, its soft descriptor limit
-  // raised to the hard one, and its standard input and error the test's own.
+  // raised to the hard one (unless max_files is given), its standard input the test's own.
   bool service = false;
+  // The child's standard error is the test's own, so that what it says there shows in the
+  // test's output; otherwise a pipe that the test reads.
+  bool errors_to_test = false;
 };
 
 class ChildProcess {
@@ -40,7 +43,8 @@ class ChildProcess {
   enum class Stream { kOut, kErr };
 
   // Starts `program` with `args`; its standard output (and error) are pipes that the test
-  // reads. Throws std::runtime_error when it cannot.
+  // reads, its standard input one that Finish() writes. Throws std::runtime_error when it
+  // cannot.
   ChildProcess(const std::string& program, const std::vector<std::string>& args,
                const ChildOptions& options = ChildOptions());
   // Ends the child (SIGKILL) if it still runs, and reaps it.

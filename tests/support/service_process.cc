@@ -143,6 +143,7 @@ void ServiceProcess::Start() {
   if (child_) return;
   ChildOptions service;
   service.service = true;
+  service.errors_to_test = true;
   child_ = std::make_unique<ChildProcess>(program_, arguments_, service);
   const std::string ready = child_->FirstLine(ChildProcess::Stream::kOut);
   if (ready != "listening on " + path_ + "\n") {
