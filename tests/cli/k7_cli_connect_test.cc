@@ -15,6 +15,7 @@
 #include <vqtcli/k7_cli.h>
 
 #include "cli/k7_cli_handle.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/full_listen_queue.h"
 #include "tests/support/hand_made_handle.h"
 #include "tests/support/open_fds.h"
@@ -25,16 +26,6 @@ namespace {
 using vqttest::HandMadeHandle;
 using vqttest::OpenDescriptorCount;
 using vqttest::ScratchDir;
-
-// A socket bound at `path` on which nothing listens.
-int BoundSocket(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  return fd;
-}
 
 // A record made by hand, as the library makes one, for the building-block functions.
 k7_cli_handle* ClosedHandle(const std::string& path, int timeout_ms) {
@@ -73,7 +64,8 @@ TEST(K7CliInitialiseTest, PathThatAcceptsNoConnectionFailsWithEioAndLeavesNothin
   const std::string plain_file = dir.File("plain");
   close(open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600));
   const std::string not_listening = dir.File("bound.socket");
-  int bound = BoundSocket(not_listening);
+  const int bound = vqttest::BoundSocket(not_listening);
+  ASSERT_GE(bound, 0);
 
   const int fds_before = OpenDescriptorCount();
   for (const std::string& path : {plain_file, not_listening}) {
@@ -108,8 +100,7 @@ TEST(K7CliOpenTest, ConnectToAFullListenQueueIsBoundedByTheTimeout) {
 TEST(K7CliHandleStateTest, OpenOnAnOpenHandleChangesNothing) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  k7_cli_handle* handle = ClosedHandle("/nonexistent", 100);
-  handle->fd = pair[0];
+  k7_cli_handle* handle = HandMadeHandle(pair[0], nullptr);
   const int fds_before = OpenDescriptorCount();
   errno = 0;
   EXPECT_EQ(k7_cli_open(handle), 0);
@@ -152,8 +143,7 @@ TEST(K7CliReleaseTest, ShutdownAndSafefreeAcceptNullAndNullTheirPointer) {
 TEST(K7CliArgumentTest, QueryAndSendRefuseNullArgumentsWithoutSending) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  k7_cli_handle* handle = ClosedHandle("/nonexistent", 100);
-  handle->fd = pair[0];
+  k7_cli_handle* handle = HandMadeHandle(pair[0], nullptr);
   char* reply = nullptr;
   struct Case {
     int result;

@@ -17,22 +17,13 @@
 #include <gtest/gtest.h>
 #include <vqtcli/k7_cli.h>
 
+#include "tests/support/bound_socket.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_service.h"
 
 namespace {
 
 using vqttest::ScratchDir;
-
-int ListeningSocket(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(listen(fd, 1), 0);
-  return fd;
-}
 
 struct Timeout {
   const char* name;
@@ -54,7 +45,8 @@ TEST_P(SendTimeoutTest, HandleDefaultBecomesTheSocketsSendTimeoutExactly) {
   const Timeout& timeout = GetParam();
   ScratchDir dir;
   const std::string path = dir.File("cli.socket");
-  int listener = ListeningSocket(path);
+  const int listener = vqttest::BoundSocket(path, 1);
+  ASSERT_GE(listener, 0);
   timeval tv{};
   int found = 0;
   std::thread service([&] {

@@ -41,24 +41,11 @@ TEST_P(WrittenBytes, AreExactlyWhatTheFaultMakes) {
   EXPECT_EQ(service.Lines(), std::vector<std::string>{"x"});
 }
 
-vqtsim::Faults NoPrompt() {
+// No faults but the one that `change` makes.
+template <typename Change>
+vqtsim::Faults Only(Change change) {
   vqtsim::Faults faults;
-  faults.no_prompt = true;
-  return faults;
-}
-vqtsim::Faults AfterPrompt() {
-  vqtsim::Faults faults;
-  faults.after_prompt = "junk";
-  return faults;
-}
-vqtsim::Faults Silent() {
-  vqtsim::Faults faults;
-  faults.silent = true;
-  return faults;
-}
-vqtsim::Faults GreetingFlood() {
-  vqtsim::Faults faults;
-  faults.greeting_flood_bytes = 30;
+  change(faults);
   return faults;
 }
 
@@ -66,11 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, WrittenBytes,
     ::testing::Values(WrittenCase{"none", vqtsim::Faults(), kGreeting + kPrompt,
                                   "Error: unknown command: x" + kPrompt},
-                      WrittenCase{"no_prompt", NoPrompt(), kGreeting, "Error: unknown command: x"},
-                      WrittenCase{"after_prompt", AfterPrompt(), kGreeting + kPrompt + "junk",
+                      WrittenCase{"no_prompt", Only([](auto& f) { f.no_prompt = true; }), kGreeting,
+                                  "Error: unknown command: x"},
+                      WrittenCase{"after_prompt", Only([](auto& f) { f.after_prompt = "junk"; }),
+                                  kGreeting + kPrompt + "junk",
                                   "Error: unknown command: x" + kPrompt + "junk"},
-                      WrittenCase{"silent", Silent(), "", ""},
-                      WrittenCase{"greeting_flood", GreetingFlood(),
+                      WrittenCase{"silent", Only([](auto& f) { f.silent = true; }), "", ""},
+                      WrittenCase{"greeting_flood",
+                                  Only([](auto& f) { f.greeting_flood_bytes = 30; }),
                                   "abcdefghijklmnopqrstuvwxyzabcd" + kGreeting + kPrompt,
                                   "Error: unknown command: x" + kPrompt}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/sim/raw_client.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -90,11 +91,8 @@ TEST_F(Program, RefusesASocketWhereAServiceListens) {
 }
 
 TEST_F(Program, ReplacesAStaleSocketFile) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, socket_.c_str());
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const int fd = vqttest::BoundSocket(socket_);
+  ASSERT_GE(fd, 0);
   close(fd);  // the file stays, with nothing listening on it
   ASSERT_EQ(vqttest::TryConnect(socket_), ECONNREFUSED);
 

@@ -17,6 +17,7 @@
 #include <vqtcli/transport.h>
 
 #include "cli/k7_cli_handle.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/open_fds.h"
 #include "tests/support/service_process.h"
 #include "tests/support/socket_path_override.h"
@@ -90,11 +91,8 @@ TEST_P(SocketClientRefusedStart, ReturnsNullWithTheReasonAndLeavesNothingOpen) {
   if (what == "unbound socket") {
     // A socket file that nobody listens on any more.
     path = dir + "/dead.socket";
-    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int s = vqttest::BoundSocket(path);
+    ASSERT_GE(s, 0);
     close(s);
   }
   const int baseline = OpenDescriptorCount();
