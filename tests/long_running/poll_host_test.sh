@@ -27,8 +27,7 @@ fail() {
 
 # Waits until FILE has a line matching the extended regular expression, for at most 30 s.
 wait_for_line() {  # FILE REGEX WHAT
-  local i
-  for i in $(seq 600); do
+  for _ in $(seq 600); do
     grep -Eq -- "$2" "$1" 2>/dev/null && return 0
     sleep 0.05
   done
@@ -36,8 +35,7 @@ wait_for_line() {  # FILE REGEX WHAT
 }
 # Waits until FILE has at least N lines matching the regular expression, for at most 30 s.
 wait_for_count() {  # FILE REGEX N WHAT
-  local i
-  for i in $(seq 600); do
+  for _ in $(seq 600); do
     [ "$(grep -Ec -- "$2" "$1" 2>/dev/null || true)" -ge "$3" ] && return 0
     sleep 0.05
   done
@@ -99,8 +97,8 @@ start_sim "$work/first.jsonl" --card 1=K7SER --card 2=K7ETH \
 [ "$(levels_of "$work/count.out")" = "$(printf '1.1 low\n1.2 high\n2.1 high')" ] ||
   fail "poll_host --count 2 printed: $(cat "$work/count.out")"
 transcript=$work/first.jsonl
-[ "$(count_lines "$transcript" "$(line_of 'status.device_info.slot[1].board_type')")" = 1 ] &&
-  [ "$(count_lines "$transcript" "$(line_of 'status.device_info.slot[2].board_type')")" = 1 ] ||
+{ [ "$(count_lines "$transcript" "$(line_of 'status.device_info.slot[1].board_type')")" = 1 ] &&
+  [ "$(count_lines "$transcript" "$(line_of 'status.device_info.slot[2].board_type')")" = 1 ]; } ||
   fail "each card is looked up once: $(grep board_type "$transcript")"
 for line in status.sio1.input_1 status.sio1.input_2 status.ethernet2.input_1; do
   [ "$(count_lines "$transcript" "$(line_of "$line")")" = 2 ] || fail "$line not queried twice"
@@ -159,8 +157,8 @@ status=$?
 set -e
 host_pid=""
 [ "$status" = 0 ] || fail "poll_host exited $status on SIGTERM"
-[ "$(count_lines "$work/run.out" "$stamp")" = "$(wc -l <"$work/run.out")" ] &&
-  [ "$(count_lines "$work/run.err" "${stamp}poll_host: ")" = "$(wc -l <"$work/run.err")" ] ||
+{ [ "$(count_lines "$work/run.out" "$stamp")" = "$(wc -l <"$work/run.out")" ] &&
+  [ "$(count_lines "$work/run.err" "${stamp}poll_host: ")" = "$(wc -l <"$work/run.err")" ]; } ||
   fail "a line without its timestamp"
 [ "$(levels_of "$work/run.out")" = "$(printf '1.1 low\n1.2 high\n1.1 high\n1.1 low\n1.2 low')" ] ||
   fail "poll_host printed: $(cat "$work/run.out")"
