@@ -5,6 +5,7 @@
 
 #include <vqtcli/transport.h>
 
+#include "cli/broken_exchange.h"
 #include "cli/k7_cli_handle.h"
 #include "cli/k7_cli_query.h"
 #include "cli/reply_copy.h"
@@ -22,10 +23,13 @@ struct FreeDeleter {
   void operator()(char* text) const { std::free(text); }
 };
 
-// A broken exchange; errno tells the host why, as far as it is known.
+// A broken exchange. The exception keeps how it broke, for CliFailure::kindOf; errno tells the
+// same, as documented for hosts that read it after the catch, though only the exception is
+// sure to keep it (whatever runs before the host looks at errno may change it).
 [[noreturn]] void ThrowBroken(std::string message, ExchangeEnd end) {
-  CommandFailureException failure(std::move(message), "");
-  errno = end == ExchangeEnd::kTooLong ? EMSGSIZE : EIO;
+  const bool too_long = end == ExchangeEnd::kTooLong;
+  vqtcli::BrokenExchange failure(std::move(message), too_long);
+  errno = too_long ? EMSGSIZE : EIO;
   throw failure;
 }
 
@@ -45,8 +49,7 @@ struct SenderExchanges {
     char* reply = nullptr;
     std::size_t length = 0;
     k7_cli_handle* handle = sender.cliHandle;
-    if (handle == nullptr ||
-        !Exchange(handle, command.c_str(), &reply, &length, kTimeoutMs, end)) {
+    if (handle == nullptr || !Exchange(handle, command.c_str(), &reply, &length, kTimeoutMs, end)) {
       ThrowBroken("Error queriing command [" + command + "]", *end);
     }
     std::unique_ptr<char, FreeDeleter> owned(reply);

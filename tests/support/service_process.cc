@@ -137,7 +137,12 @@ ServiceProcess::~ServiceProcess() {
   }
 }
 
-void ServiceProcess::Kill() { child_.reset(); }
+void ServiceProcess::Kill(int signal) {
+  if (!child_) return;
+  child_->Signal(signal);
+  child_->Wait();
+  child_.reset();
+}
 
 void ServiceProcess::Start() {
   if (child_) return;

@@ -7,6 +7,8 @@
 #ifndef VQTCLI_TESTS_SUPPORT_SERVICE_PROCESS_H
 #define VQTCLI_TESTS_SUPPORT_SERVICE_PROCESS_H
 
+#include <signal.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -35,9 +37,11 @@ class ServiceProcess : public RecordedService {
   ServiceProcess& operator=(const ServiceProcess&) = delete;
 
   const std::string& path() const { return path_; }
-  // Kills the service at once (SIGKILL) and reaps it; the socket file stays.
-  void Kill();
-  // Starts it again on the same path (after Kill()), with a fresh transcript.
+  // Ends the service with `signal` and reaps it: SIGKILL kills it at once and leaves its
+  // socket file behind, refusing connections; SIGTERM stops it, and it removes the file.
+  void Kill(int signal = SIGKILL);
+  // Starts it again on the same path (after Kill()), with a fresh transcript; it listens when
+  // this returns.
   void Start();
 
   // What the service has seen since it last started.

@@ -210,89 +210,129 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ArgumentTest,
     ::testing::Values(
         // Names and words, by the library's rules.
-        ArgumentCase{{"input", "1.x"}, kBadName,
+        ArgumentCase{{"input", "1.x"},
+                     kBadName,
                      "vqtcli: \"1.x\" is not an input name: write it as SLOT.INPUT, for example "
                      "1.2\n"},
-        ArgumentCase{{"input", "1x2"}, kBadName,
+        ArgumentCase{{"input", "1x2"},
+                     kBadName,
                      "vqtcli: \"1x2\" is not an input name: write it as SLOT.INPUT, for example "
                      "1.2\n"},
-        ArgumentCase{{"input", "99999999999.1"}, kBadName,
+        ArgumentCase{{"input", "99999999999.1"},
+                     kBadName,
                      "vqtcli: \"99999999999.1\" is not an input name: write it as SLOT.INPUT, "
                      "for example 1.2\n"},
-        ArgumentCase{{"output", "", "open"}, kBadName,
+        ArgumentCase{{"output", "", "open"},
+                     kBadName,
                      "vqtcli: \"\" is not an output name: it must be one line and not empty\n"},
-        ArgumentCase{{"output", "re\nlay", "open"}, kBadName,
+        ArgumentCase{{"output", "re\nlay", "open"},
+                     kBadName,
                      "vqtcli: \"re\\nlay\" is not an output name: it must be one line and not "
                      "empty\n"},
-        ArgumentCase{{"output", "relay1", "Open"}, kBadName,
+        ArgumentCase{{"output", "relay1", "Open"},
+                     kBadName,
                      "vqtcli: \"Open\" is not a state word: use open, close or toggle\n"},
         // Raw lines: one CLI line each.
-        ArgumentCase{{"query", "a\nadministration.reset.reset"}, kBadName,
+        ArgumentCase{{"query", "a\nadministration.reset.reset"},
+                     kBadName,
                      "vqtcli: \"a\\nadministration.reset.reset\" is not one CLI line: it holds "
                      "a line break or a NUL byte\n"},
-        ArgumentCase{{"send", "x\ry"}, kBadName,
+        ArgumentCase{{"send", "x\ry"},
+                     kBadName,
                      "vqtcli: \"x\\ry\" is not one CLI line: it holds a line break or a NUL "
                      "byte\n"},
         // Recipients and message fields.
-        ArgumentCase{{"email", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"email", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the e-mail has no recipient: name them with --to 'a;b'\n"},
-        ArgumentCase{{"email", "--to", ";", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"email", "--to", ";", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the e-mail was not sent: recipient 1 of 1 in --to is empty\n"},
-        ArgumentCase{{"sms", "--to", ";;;;", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"sms", "--to", ";;;;", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the SMS was not sent: recipient 1 of 4 in --to is empty\n"},
-        ArgumentCase{{"email", "--to", "a;;b", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"email", "--to", "a;;b", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the e-mail was not sent: recipient 2 of 3 in --to is empty\n"},
-        ArgumentCase{{"sms", "--to", "a;b\nc", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"sms", "--to", "a;b\nc", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the SMS was not sent: recipient 2 of 2 in --to holds a line break "
                      "or a NUL byte\n"},
-        ArgumentCase{{"email", "--to", "a", "--subject", "x\ny", "--text", "t"}, kBadName,
+        ArgumentCase{{"email", "--to", "a", "--subject", "x\ny", "--text", "t"},
+                     kBadName,
                      "vqtcli: the e-mail was not sent: its subject holds a line break or a NUL "
                      "byte\n"},
-        ArgumentCase{{"sms", "--to", "a", "--modem", "1\r", "--text", "t"}, kBadName,
+        ArgumentCase{{"sms", "--to", "a", "--modem", "1\r", "--text", "t"},
+                     kBadName,
                      "vqtcli: the SMS was not sent: its modem holds a line break or a NUL byte\n"},
-        ArgumentCase{{"email", "--to", "a"}, kBadName,
+        ArgumentCase{{"email", "--to", "a"},
+                     kBadName,
                      "vqtcli: the e-mail was not sent: its body is longer than 1048576 bytes\n",
                      kOver},
         // Numbers.
-        ArgumentCase{{"board", "abc"}, kUsage,
+        ArgumentCase{{"board", "abc"},
+                     kUsage,
                      "vqtcli: \"abc\" is not a slot number: write a whole number from 1 up, for "
                      "example 1\n"},
-        ArgumentCase{{"board", "0"}, kUsage,
+        ArgumentCase{{"board", "0"},
+                     kUsage,
                      "vqtcli: \"0\" is not a slot number: write a whole number from 1 up, for "
                      "example 1\n"},
-        ArgumentCase{{"board", "-1"}, kUsage,
+        ArgumentCase{{"board", "-1"},
+                     kUsage,
                      "vqtcli: \"-1\" is not a slot number: write a whole number from 1 up, for "
                      "example 1\n"},
-        ArgumentCase{{"reboot", "--wait", "-1"}, kUsage,
+        ArgumentCase{{"reboot", "--wait", "-1"},
+                     kUsage,
                      "vqtcli: --wait takes a number of seconds above 0 and up to 3600, not "
                      "\"-1\"\n"},
-        ArgumentCase{{"reboot", "--wait", "1e999"}, kUsage,
+        ArgumentCase{{"reboot", "--wait", "1e999"},
+                     kUsage,
                      "vqtcli: --wait takes a number of seconds above 0 and up to 3600, not "
                      "\"1e999\"\n"},
         // What the parser meets.
         ArgumentCase{{}, kUsage, "vqtcli: name a command: " + kCommands + " (see vqtcli --help)\n"},
-        ArgumentCase{{"bogus"}, kUsage,
+        ArgumentCase{{"bogus"},
+                     kUsage,
                      "vqtcli: \"bogus\" is not a vqtcli command: use " + kCommands +
                          " (see vqtcli --help)\n"},
-        ArgumentCase{{"input"}, kUsage,
+        ArgumentCase{{"input"},
+                     kUsage,
                      "vqtcli: the input command needs INPUT: SLOT.INPUT, for example 1.2; - reads "
                      "it from standard input (see vqtcli input --help)\n"},
-        ArgumentCase{{"output", "relay1"}, kUsage,
+        ArgumentCase{{"output", "relay1"},
+                     kUsage,
                      "vqtcli: the output command needs STATE: open, close or toggle (see vqtcli "
                      "output --help)\n"},
-        ArgumentCase{{"input", "1.2", "--bogus"}, kUsage,
+        ArgumentCase{{"input", "1.2", "--bogus"},
+                     kUsage,
                      "vqtcli: \"--bogus\" is not an option of the input command (see vqtcli "
                      "input --help)\n"},
-        ArgumentCase{{"board", "1", "2"}, kUsage,
+        ArgumentCase{{"board", "1", "2"},
+                     kUsage,
                      "vqtcli: the board command has no place for \"2\" (see vqtcli board "
                      "--help)\n"},
-        ArgumentCase{{"email", "--to"}, kUsage,
-                     "vqtcli: --to needs a value (see vqtcli --help)\n"},
-        ArgumentCase{{"email", "--to", "a", "--to", "b", "--text", "t"}, kUsage,
+        ArgumentCase{{"email", "--to"}, kUsage, "vqtcli: --to needs a value (see vqtcli --help)\n"},
+        ArgumentCase{{"email", "--to", "a", "--to", "b", "--text", "t"},
+                     kUsage,
                      "vqtcli: --to may be given only once (see vqtcli --help)\n"},
-        ArgumentCase{{"--json=maybe", "input", "1.2"}, kUsage,
+        ArgumentCase{{"--json=maybe", "input", "1.2"},
+                     kUsage,
                      "vqtcli: --json takes no value, not \"maybe\" (see vqtcli --help)\n"},
-        ArgumentCase{{"--socket", "", "input", "1.2"}, kUsage,
+        ArgumentCase{{"--json=1", "--json=maybe", "input", "1.2"},
+                     kUsage,
+                     "vqtcli: --json takes no value, not \"1,maybe\" (see vqtcli --help)\n"},
+        ArgumentCase{{"--socket", "a", "--socket", "b", "input", "1.2"},
+                     kUsage,
+                     "vqtcli: --socket may be given only once (see vqtcli --help)\n"},
+        ArgumentCase{
+            {"reboot", "--wait="}, kUsage, "vqtcli: --wait needs a value (see vqtcli --help)\n"},
+        // A value missing at the end of the line is told before a repeated option.
+        ArgumentCase{{"email", "--to", "a", "--to", "b", "--subject"},
+                     kUsage,
+                     "vqtcli: --subject needs a value (see vqtcli --help)\n"},
+        ArgumentCase{{"--socket", "", "input", "1.2"},
+                     kUsage,
                      "vqtcli: --socket needs a path, not an empty text (see vqtcli input "
                      "--help)\n"}));
 
@@ -304,6 +344,17 @@ TEST_F(FailureTest, UnknownCardLeavesStandardOutputClean) {
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, HasSubstr("K7XYZ"));
   }
+}
+
+// The failed read does not carry the type it met: the tool looks the card up once more to name
+// it, and sends nothing else.
+TEST_F(FailureTest, UnknownCardIsNamedByALookupOfItsOwn) {
+  const ProgramResult r = Run({"input", "4.2"});
+  EXPECT_EQ(r.status, kUnknownCard);
+  EXPECT_EQ(r.err,
+            "vqtcli: slot 4 holds no card of a known board type (the device reports \"K7XYZ\")\n");
+  EXPECT_EQ(service_.Commands(),
+            std::vector<std::string>(2, "status.device_info.slot[4].board_type"));
 }
 
 // Every subcommand meets an absent service the same way.
