@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "sim/held_bytes.h"
+
 #include "sim/assignments.h"
 #include "sim/board_names.h"
 #include "sim/outbox_json.h"
@@ -84,6 +86,18 @@ void DeviceModel::SetOutboxPath(std::string path) { outbox_path_ = std::move(pat
 const DeviceConfig& DeviceModel::config() const { return config_; }
 
 void DeviceModel::EndSession(int connection) { sessions_.erase(connection); }
+
+std::size_t DeviceModel::SessionBytes(int connection) const {
+  auto it = sessions_.find(connection);
+  if (it == sessions_.end()) return 0;
+  const Session& session = it->second;
+  const OutboxMessage& message = session.draft.message;
+  // The map's node: the session, the tree's links and the allocator's overhead.
+  constexpr std::size_t kNodeBytes = sizeof(*it) + 4 * sizeof(void*) + kAllocationOverheadBytes;
+  return kNodeBytes + HeapBytes(session.selected_output) + HeapBytes(session.change) +
+         HeapBytes(message.kind) + HeapBytes(message.recipient) + HeapBytes(message.subject) +
+         HeapBytes(message.modem) + HeapBytes(message.body);
+}
 
 std::optional<DeviceAnswer> DeviceModel::Handle(int connection, const std::string& line) {
   Session& session = sessions_[connection];

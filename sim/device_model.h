@@ -61,6 +61,9 @@ class DeviceModel {
   std::optional<DeviceAnswer> Handle(int connection, const std::string& line);
   // Forgets what the session of `connection` had half given.
   void EndSession(int connection);
+  // The memory the session of `connection` holds (its half-given change and message), so
+  // that the service counts it with the connection's other bytes; 0 for none.
+  std::size_t SessionBytes(int connection) const;
 
  private:
   struct Draft {

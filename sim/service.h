@@ -55,6 +55,11 @@ class Service {
   void RefuseLongLine(Connection& connection);
   // Ends a connection that misbehaved, and says why to the observer and the transcript.
   void Drop(Connection& connection, const std::string& reason);
+  // Brings the connection's part of held_bytes_ up to date with what it holds now.
+  void Recount(Connection& connection);
+  // Drops connections while all together hold more than kMaxHeldBytes, the largest first;
+  // `grown` (may be null) is the connection whose growth is being counted.
+  void KeepWithinBound(Connection* grown);
   void QueueAnswer(Connection& connection, const std::string& text, int delay_ms);
   void QueueFlood(Connection& connection, std::size_t bytes, int delay_ms);
   void Flush(Connection& connection);
@@ -70,6 +75,9 @@ class Service {
   int wake_fd_ = -1;
   int next_number_ = 1;
   std::vector<std::unique_ptr<Connection>> connections_;
+  std::size_t open_connections_ = 0;
+  // What all open connections hold, as last counted for each (Connection::counted_bytes).
+  std::size_t held_bytes_ = 0;
   bool reset_pending_ = false;
   Clock::time_point back_at_;  // while down after a reset: when to listen again
   // Out of descriptors: when to poll the listener again (sooner when a connection closes).
