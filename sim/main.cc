@@ -25,7 +25,10 @@ static_assert(vqtsim::kMaxLineBytes == 1048576 &&
                   vqtsim::kMaxHeldBytes == std::size_t{80} << 20 &&
                   vqtsim::kMaxConnections == 1024 &&
                   vqtsim::kMaxHeldBytes / vqtsim::kMaxConnections == 80 * 1024 &&
-                  vqtsim::kMaxServiceMemoryBytes == std::size_t{128} << 20,
+                  vqtsim::kMaxServiceMemoryBytes == std::size_t{128} << 20 &&
+                  vqtsim::kMaxMessageBytes == 1048576 &&
+                  vqtsim::kMaxOutboxBytes == std::size_t{4} << 20 &&
+                  vqtsim::kMaxDeviceConfigBytes == std::size_t{1} << 20,
               "the help text states the limits");
 
 const char kDescription[] =
@@ -53,10 +56,13 @@ const char kFooter[] =
     "dropped. All connections together hold at most 80 MiB (unfinished lines, unread answers\n"
     "and half-given messages, as allocated); beyond it the connection that holds the most is\n"
     "dropped, so a client holding less than 80 KiB never is. At most 1024 connections are\n"
-    "served at once; one more is dropped as soon as it is accepted. So the service stays\n"
-    "under 128 MiB of memory, whatever its clients do. Out of file descriptors, new\n"
-    "connections wait in the backlog until one closes. Every drop is recorded in the\n"
-    "transcript as a \"drop\" event with a \"reason\".\n\n";
+    "served at once; one more is dropped as soon as it is accepted. A message text holds at\n"
+    "most 1048576 bytes (a longer one is refused at its end marker), the outbox keeps its\n"
+    "newest messages within 4 MiB of listing, and a sim.* change that would take the cards,\n"
+    "inputs and outputs over 1 MiB is refused. So the service stays under 128 MiB of\n"
+    "memory, whatever its clients do. Out of file descriptors, new connections wait in the\n"
+    "backlog until one closes. Every drop is recorded in the transcript as a \"drop\" event\n"
+    "with a \"reason\".\n\n";
 
 vqtsim::Service* running_service = nullptr;
 

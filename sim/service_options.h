@@ -29,8 +29,9 @@ constexpr std::size_t kMaxHeldBytes = std::size_t{80} << 20;
 // holds more than kMaxHeldBytes / kMaxConnections (80 KiB): a client holding less is never the
 // one dropped, however many others there are.
 constexpr std::size_t kMaxConnections = 1024;
-// The most memory the service takes, whatever its clients do: kMaxHeldBytes, the handling of
-// one line at a time (a line, its answer and its transcript record), and the program itself.
+// The most memory the service takes, whatever its clients do: kMaxHeldBytes, what the device
+// keeps (kMaxOutboxBytes, kMaxDeviceConfigBytes), the handling of one line at a time (a line,
+// its answer and its transcript record), and the program itself.
 constexpr std::size_t kMaxServiceMemoryBytes = std::size_t{128} << 20;
 // The answer to a line over kMaxLineBytes, written (without a prompt) before the drop.
 inline const char kLineTooLongReply[] =

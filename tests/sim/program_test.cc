@@ -163,6 +163,8 @@ TEST_F(Program, VersionAndLimitsInItsHelp) {
   EXPECT_NE(text.find("together hold at most 80 MiB"), std::string::npos) << text;
   EXPECT_NE(text.find("At most 1024 connections"), std::string::npos) << text;
   EXPECT_NE(text.find("under 128 MiB"), std::string::npos) << text;
+  EXPECT_NE(text.find("A message text holds at\nmost 1048576 bytes"), std::string::npos) << text;
+  EXPECT_NE(text.find("within 4 MiB of listing"), std::string::npos) << text;
 }
 
 // The transcript says why a connection was dropped.
