@@ -1,5 +1,6 @@
-// The CLI service: one thread, one poll loop, any number of connections, each with its own
-// input and output buffers. Used by vqt-cli-sim and, in a background thread, by TestService.
+// The CLI service: one thread, one poll loop, up to kMaxConnections connections, each with its
+// own input and output buffers, and a bound on what they hold together (kMaxHeldBytes). Used by
+// vqt-cli-sim and, in a background thread, by TestService.
 #ifndef VQTCLI_SIM_SERVICE_H
 #define VQTCLI_SIM_SERVICE_H
 

@@ -87,14 +87,17 @@ class Flooder {
     if (closed_ || ioctl(fd_, SIOCOUTQ, &unread) != 0) return true;
     return unread == 0;
   }
-  // Whether the service has closed the connection; what it wrote is left unread.
+  // Whether the service has closed the connection: what it wrote (its greeting) is read and
+  // dropped up to the end of the stream, or up to what is still to come.
   bool SeenClosed() {
-    if (closed_) return true;
-    pollfd entry{fd_, POLLIN, 0};
-    if (poll(&entry, 1, 0) <= 0) return false;
-    char byte;
-    closed_ = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0 || (entry.revents & POLLHUP);
-    return closed_;
+    char bytes[4096];
+    while (!closed_) {
+      ssize_t n = recv(fd_, bytes, sizeof(bytes), MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+      if (n <= 0) closed_ = true;
+    }
+    return true;
   }
 
  private:
@@ -161,8 +164,10 @@ TEST_F(MemoryBound, SurvivesUnfinishedLinesOfManyClientsAndServesOneThatBehaves)
   // During: between the rounds of the flood. Connections 2 to kFlooders + 1.
   const std::string line(kFloodBytes, 'x');  // and no line feed
   std::vector<std::unique_ptr<Flooder>> flooders;
-  for (std::size_t i = 0; i < kFlooders; ++i)
+  for (std::size_t i = 0; i < kFlooders; ++i) {
     flooders.push_back(std::make_unique<Flooder>(socket_));
+    ASSERT_FALSE(flooders.back()->Closed()) << "cannot connect flooder " << i;
+  }
   const auto deadline = std::chrono::steady_clock::now() + kFloodBound;
   int rounds = 0;
   while (!AllDone(flooders) && std::chrono::steady_clock::now() < deadline) {
