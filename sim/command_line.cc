@@ -1,6 +1,9 @@
 #include "sim/command_line.h"
 
 #include <signal.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <iostream>
 #include <stdexcept>
@@ -52,6 +55,16 @@ void AddModel(const std::vector<std::string>& cards, const std::vector<std::stri
     }
     device.outputs[assignment->first] = assignment->second;
   }
+}
+
+// Blocks of 128 KiB and more straight from the system, and back to it when freed, so that the
+// process's memory follows what the service counts. glibc otherwise raises this threshold
+// after the first such block is freed, and then serves large blocks from its heap, where
+// those freed between others stay with the process.
+void KeepLargeBlocksApart() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 }  // namespace
@@ -115,6 +128,7 @@ ServiceOptions CommandLine::Options() const {
 }
 
 int Serve(const std::string& program, const std::function<ServiceOptions()>& options) {
+  KeepLargeBlocksApart();
   try {
     Service service(options(), nullptr);
     running_service = &service;

@@ -30,7 +30,9 @@ class CommandLine {
   std::string replies_path_;
 };
 
-// Listens, says "listening on PATH" on standard output, and serves until SIGINT or SIGTERM:
+// Keeps the process's memory close to what the service counts (large blocks go back to the
+// system when freed), listens, says "listening on PATH" on standard output, and serves until
+// SIGINT or SIGTERM:
 // 0 then. 1, after one line "PROGRAM: why" on standard error, when `options` throws or the
 // service cannot start.
 int Serve(const std::string& program, const std::function<ServiceOptions()>& options);

@@ -9,51 +9,25 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/sim/raw_client.h"
+#include "tests/sim/sim_process.h"
 #include "tests/support/bound_socket.h"
-#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 using vqttest::RawClient;
 
-// vqt-cli-sim started as a script starts it. `max_files` > 0 lowers its descriptor limit to
-// that many.
-class SimProcess : public vqttest::ChildProcess {
+// The program under test, with its descriptor limit lowered to `max_files` when that is > 0.
+class SimProcess : public vqttest::SimProcess {
  public:
-  explicit SimProcess(const std::vector<std::string>& arguments, unsigned long max_files = 0)
-      : ChildProcess(VQT_CLI_SIM_PATH, arguments, Options(max_files)) {}
-
-  std::string ReadyLine() { return FirstLine(Stream::kOut); }
-  // The CPU time the program has used so far, user and system, in clock ticks.
-  long CpuTicks() const {
-    std::ifstream in("/proc/" + std::to_string(pid()) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-  }
-
- private:
-  static vqttest::ChildOptions Options(unsigned long max_files) {
-    vqttest::ChildOptions options;
-    options.service = true;
-    options.max_files = max_files;
-    return options;
-  }
+  explicit SimProcess(const std::vector<std::string>& arguments, rlim_t max_files = 0)
+      : vqttest::SimProcess(VQT_CLI_SIM_PATH, arguments, {max_files, 0}) {}
 };
 
 class Program : public ::testing::Test {
@@ -170,6 +144,11 @@ TEST_F(Program, VersionAndLimitsInItsHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(text.find("a line holds at most 1048576 bytes"), std::string::npos) << text;
   EXPECT_NE(text.find("64 MiB"), std::string::npos) << text;
+  EXPECT_NE(text.find("together hold at most 80 MiB"), std::string::npos) << text;
+  EXPECT_NE(text.find("At most 1024 connections"), std::string::npos) << text;
+  EXPECT_NE(text.find("under 128 MiB"), std::string::npos) << text;
+  EXPECT_NE(text.find("A message text holds at\nmost 1048576 bytes"), std::string::npos) << text;
+  EXPECT_NE(text.find("within 4 MiB of listing"), std::string::npos) << text;
 }
 
 // The transcript says why a connection was dropped.

@@ -88,6 +88,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     if (err[1] >= 0) dup2(err[1], STDERR_FILENO);
     for (int number : options.ignored_signals) sigaction(number, &ignore, nullptr);
     rlimit limit{};
+    if (options.max_address_bytes > 0) {
+      limit.rlim_cur = limit.rlim_max = options.max_address_bytes;
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     if (options.max_files > 0) {
       limit.rlim_cur = limit.rlim_max = options.max_files;
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
@@ -198,9 +202,19 @@ int ChildProcess::Wait() {
   int wstatus = 0;
   while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
   }
+  Ended(wstatus);
+  return status_;
+}
+
+bool ChildProcess::Running() {
+  int wstatus = 0;
+  if (pid_ > 0 && waitpid(pid_, &wstatus, WNOHANG) == pid_) Ended(wstatus);
+  return pid_ > 0;
+}
+
+void ChildProcess::Ended(int wstatus) {
   pid_ = -1;
   status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  return status_;
 }
 
 void ChildProcess::StopReading() {

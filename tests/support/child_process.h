@@ -3,6 +3,7 @@
 #ifndef VQTCLI_TESTS_SUPPORT_CHILD_PROCESS_H
 #define VQTCLI_TESTS_SUPPORT_CHILD_PROCESS_H
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -28,7 +29,9 @@ struct ChildOptions {
   // The child's standard input when it is not a pipe from the test (a terminal, say).
   int input_fd = -1;
   // > 0: the child's descriptor limit, soft and hard.
-  unsigned long max_files = 0;
+  rlim_t max_files = 0;
+  // > 0: the child's address-space limit (RLIMIT_AS, what `prlimit --as` sets), soft and hard.
+  rlim_t max_address_bytes = 0;
   // A stand-in service: favoured by the scheduler (favoured_thread.h), holding none of the
   // test's descriptors, ended with the test even when the test dies, its soft descriptor limit
   // raised to the hard one (unless max_files is given), its standard input the test's own.
@@ -63,6 +66,8 @@ class ChildProcess {
   ProgramResult Finish(const std::string& input = "");
   // Waits for the child to end, without reading its outputs further; its status.
   int Wait();
+  // Whether the child has not ended yet (one that has is reaped here; Wait() gives its status).
+  bool Running();
   // Closes the test's ends of the child's outputs, so that the test holds no descriptor of the
   // child's; what the child writes there from now on fails.
   void StopReading();
@@ -71,6 +76,8 @@ class ChildProcess {
   // One wait of at most `timeout_ms` for the outputs and the input; reads what came and
   // writes what fits. False once there is nothing left to read or write.
   bool Pump(int timeout_ms);
+  // Takes the status waitpid() gave: the child is reaped.
+  void Ended(int wstatus);
 
   pid_t pid_ = -1;
   int status_ = -1;
