@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <vqtcli/vqtcli.h>
 
+#include "tests/support/one_of_each.h"
 #include "tests/support/open_fds.h"
 #include "tests/support/service_process.h"
 #include "tests/support/socket_path_override.h"
@@ -30,28 +31,14 @@ namespace {
 using vqttest::OpenDescriptorCount;
 
 // Every device object, kept, and one call of each one's action.
-struct KeptObjects {
-  explicit KeptObjects(Factory& factory)
-      : reader(factory.getInputControl()),
-        setter(factory.getOutputSetter()),
-        email(factory.getEmailMessageSender()),
-        sms(factory.getSMSMessageSender()),
-        commander(factory.getCliCommander()),
-        rebooter(factory.getRebooter()) {
-    if (!reader || !setter || !email || !sms || !commander || !rebooter) {
-      throw std::runtime_error("the factory gave null while the service was up");
-    }
-    reader->setInputName("1.2");
-    setter->setOutputName("relay1");
+struct KeptObjects : vqttest::OneOfEach {
+  explicit KeptObjects(Factory& factory) : OneOfEach(factory) {
+    if (!AllBuilt()) throw std::runtime_error("the factory gave null while the service was up");
+    input->setInputName("1.2");
+    output->setOutputName("relay1");
     email->setMessage(EmailMessage("ops@example.com;lead@example.com", "Body", "Subject"));
     sms->setSMSMessage(SMSMessage("+4915112345678;+4915187654321", "Body", ""));
   }
-  std::unique_ptr<InputReader> reader;
-  std::unique_ptr<OutputSetter> setter;
-  std::unique_ptr<EmailMessageSender> email;
-  std::unique_ptr<SMSMessageSender> sms;
-  std::unique_ptr<CliCommander> commander;
-  std::unique_ptr<Rebooter> rebooter;
 };
 
 // One kept object's call, and what it throws while the service is away: the
@@ -66,10 +53,9 @@ struct Call {
 const std::vector<Call>& Calls() {
   static const std::vector<Call> calls = {
       // The card lookup before the status query opens a connection of its own.
-      {"input read", [](KeptObjects& o) { EXPECT_EQ(o.reader->tryToReadInputState(), "high"); },
-       ""},
+      {"input read", [](KeptObjects& o) { EXPECT_EQ(o.input->tryToReadInputState(), "high"); }, ""},
       {"output switch",
-       [](KeptObjects& o) { o.setter->tryToSetOutputState(OutputState("toggle")); },
+       [](KeptObjects& o) { o.output->tryToSetOutputState(OutputState("toggle")); },
        "Error queriing command [help.debug.output.output=relay1]"},
       {"e-mail", [](KeptObjects& o) { o.email->tryToSendEmailMessage(); },
        "Sending command [help.debug.email.recipient=ops@example.com] to CLI failed"},

@@ -75,9 +75,7 @@ vqtsim::ServiceOptions Answers() {
 
 vqtsim::ServiceOptions Device() {
   vqtsim::ServiceOptions options;
-  options.device.cards = {{1, "K7SER"}, {2, "K7ETH"}};
-  options.device.inputs = {{{1, 2}, "high"}};
-  options.device.outputs = {{"relay1", "open"}};
+  options.device = {{{1, "K7SER"}, {2, "K7ETH"}}, {{{1, 2}, "high"}}, {{"relay1", "open"}}};
   return options;
 }
 

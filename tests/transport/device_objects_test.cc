@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <vqtcli/factory.h>
 
+#include "tests/support/one_of_each.h"
 #include "tests/support/open_fds.h"
 #include "tests/support/service_process.h"
 #include "tests/support/socket_path_override.h"
@@ -27,26 +28,6 @@ vqtsim::ServiceOptions Device() {
   return options;
 }
 
-// One object of every kind, each with its own connection, as a host gets them.
-struct OneOfEach {
-  OneOfEach() = default;
-  explicit OneOfEach(Factory& factory)
-      : input(factory.getInputControl()),
-        output(factory.getOutputSetter()),
-        email(factory.getEmailMessageSender()),
-        sms(factory.getSMSMessageSender()),
-        commander(factory.getCliCommander()),
-        rebooter(factory.getRebooter()) {}
-  bool AllBuilt() const { return input && output && email && sms && commander && rebooter; }
-
-  std::unique_ptr<InputReader> input;
-  std::unique_ptr<OutputSetter> output;
-  std::unique_ptr<EmailMessageSender> email;
-  std::unique_ptr<SMSMessageSender> sms;
-  std::unique_ptr<CliCommander> commander;
-  std::unique_ptr<Rebooter> rebooter;
-};
-
 // One object of every kind from a factory, against the service, counted from before the
 // factory was made.
 class DeviceObjects : public ::testing::Test {
@@ -57,7 +38,7 @@ class DeviceObjects : public ::testing::Test {
   vqttest::SocketPathOverride env_{service_.path()};
   const int baseline_ = OpenDescriptorCount();
   VQTCliFactory factory_;
-  OneOfEach objects_{factory_};
+  vqttest::OneOfEach objects_{factory_};
 };
 
 TEST_F(DeviceObjects, EveryObjectDoesItsActionAndReleasesItsConnection) {
@@ -73,7 +54,7 @@ TEST_F(DeviceObjects, EveryObjectDoesItsActionAndReleasesItsConnection) {
   sms->tryToSendSMSMessage();
   EXPECT_EQ(commander->tryToQueryCliCommand("show"), "shown");
   rebooter->tryToReboot();
-  objects_ = OneOfEach();
+  objects_ = vqttest::OneOfEach();
   EXPECT_EQ(OpenDescriptorCount(), baseline_);
   ASSERT_TRUE(service_.WaitForOpenConnections(0));
   EXPECT_EQ(
@@ -106,7 +87,7 @@ TEST_F(DeviceObjects, AgainstADeadServiceEveryActionFailsAndNothingStaysOpen) {
   // lookup failed first), so it stays open until the reader goes.
   EXPECT_EQ(OpenDescriptorCount(), baseline_ + 1);
   EXPECT_EQ(factory_.getInputControl(), nullptr) << "no object without a connection";
-  objects_ = OneOfEach();
+  objects_ = vqttest::OneOfEach();
   EXPECT_EQ(OpenDescriptorCount(), baseline_);
 }
 
