@@ -52,17 +52,21 @@ class ReplyBuffer {
     size_ = keep_;
   }
 
-  // Hands out the text, NUL-terminated and shrunk to fit (when shrinking fails, as it stands);
-  // the buffer is empty afterwards. Null when memory is exhausted.
-  char* Release() {
+  // Hands out the text as *reply (its length as *length, when not null), NUL-terminated and
+  // shrunk to fit (as it stands when shrinking fails); the buffer is empty afterwards. False
+  // when memory is exhausted (*reply is then not written).
+  bool HandOut(char** reply, std::size_t* length) {
     char* text = data_ != nullptr ? data_ : static_cast<char*>(std::calloc(1, 1));
+    if (text == nullptr) return false;
     if (data_ != nullptr) {
       text[size_] = '\0';
       if (void* fitted = std::realloc(text, size_ + 1)) text = static_cast<char*>(fitted);
     }
+    *reply = text;
+    if (length != nullptr) *length = size_;
     data_ = nullptr;
     size_ = capacity_ = 0;
-    return text;
+    return true;
   }
 
  private:

@@ -40,17 +40,6 @@ Outcome Fail(int reason) {
   return reason == EMSGSIZE ? Outcome::kTooLong : Outcome::kFailed;
 }
 
-// Hands the gathered text to the caller, when there is a place for it; `end` or a failure.
-Outcome HandOut(ReplyBuffer& text, char** reply, std::size_t* length, Outcome end) {
-  if (reply == nullptr) return end;
-  const std::size_t size = text.size();
-  char* out = text.Release();
-  if (out == nullptr) return Fail(ENOMEM);
-  *reply = out;
-  if (length != nullptr) *length = size;
-  return end;
-}
-
 }  // namespace
 
 Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length) {
@@ -94,7 +83,8 @@ Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size
         const std::size_t consumed = BytesConsumedThroughMatch(got, at + term_len - text.size());
         if (peek && !input.Consume(block, consumed)) return Outcome::kFailed;
         text.Commit(at);
-        return HandOut(text, reply, length, Outcome::kTerminator);
+        end = Outcome::kTerminator;
+        break;
       }
       if (peek && !input.Consume(block, got)) return Outcome::kFailed;
       text.Commit(text.size() + valid);
@@ -106,8 +96,9 @@ Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size
   }
   if (end == Outcome::kFailed) return end;
   // Ended without the terminator: everything taken in belongs to the reply.
-  if (taken > K7_CLI_MAX_READ_BYTES) return Fail(EMSGSIZE);
-  return HandOut(text, reply, length, end);
+  if (end != Outcome::kTerminator && taken > K7_CLI_MAX_READ_BYTES) return Fail(EMSGSIZE);
+  if (reply != nullptr && !text.HandOut(reply, length)) return Fail(ENOMEM);
+  return end;
 }
 
 std::size_t FindTerminator(const char* text, std::size_t text_len, std::size_t old_len,
