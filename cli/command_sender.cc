@@ -5,6 +5,7 @@
 
 #include <vqtcli/transport.h>
 
+#include "cli/broken_exchange.h"
 #include "cli/exchange.h"
 #include "cli/k7_cli_handle.h"
 #include "cli/line_exchange.h"
@@ -21,10 +22,13 @@ struct FreeDeleter {
   void operator()(char* text) const { std::free(text); }
 };
 
-// A broken exchange; errno tells the host why, as far as it is known.
+// A broken exchange. The exception keeps how it broke, for CliFailure::kindOf; errno tells the
+// same, as documented for hosts that read it after the catch, though only the exception is
+// sure to keep it (whatever runs before the host looks at errno may change it).
 [[noreturn]] void ThrowBroken(std::string message, Outcome end) {
-  CommandFailureException failure(std::move(message), "");
-  errno = end == Outcome::kTooLong ? EMSGSIZE : EIO;
+  const bool too_long = end == Outcome::kTooLong;
+  vqtcli::BrokenExchange failure(std::move(message), too_long);
+  errno = too_long ? EMSGSIZE : EIO;
   throw failure;
 }
 

@@ -1,0 +1,252 @@
+// Device objects that a host keeps while the CLI service goes away and comes back. The service
+// is vqt-cli-sim in a child process, stopped (SIGTERM: it removes its socket) or killed
+// (SIGKILL: the socket file stays behind, refusing connections). Meanwhile every call of every
+// kept object fails at once with the exception named here, again on every call, with nothing
+// left open; the factory gives null and a card lookup cannot connect. The first call after the
+// service is back on the same socket heals: it connects anew and is carried out.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vqtcli/vqtcli.h>
+
+#ifndef VQT_CLI_SIM_PATH
+#error "VQT_CLI_SIM_PATH must name vqt-cli-sim"
+#endif
+
+namespace {
+
+// vqt-cli-sim as a child process on one socket path, started again on the same path after it
+// was stopped. Its standard output goes to a file, where it says when it listens.
+class Simulator {
+ public:
+  Simulator() {
+    char folder[] = "/tmp/vqt-outage-XXXXXX";
+    if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = folder;
+    path_ = folder_ + "/cli.socket";
+  }
+  ~Simulator() {
+    Stop(SIGKILL);
+    unlink(path_.c_str());
+    unlink(LogPath().c_str());
+    rmdir(folder_.c_str());
+  }
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Starts it and waits (at most 60 s, an emulated build being slow) until it listens.
+  void Start() {
+    const std::string log = LogPath();
+    unlink(log.c_str());
+    std::vector<std::string> args = {VQT_CLI_SIM_PATH, "--socket", path_,
+                                     "--card",         "1=K7SER",  "--input",
+                                     "1.2=high",       "--output", "relay1=open"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Listening()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        throw std::runtime_error("vqt-cli-sim did not start listening");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Ends it with `signal` and reaps it.
+  void Stop(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::string LogPath() const { return folder_ + "/sim.out"; }
+  bool Listening() const {
+    std::ifstream log(LogPath());
+    std::string line;
+    while (std::getline(log, line)) {
+      if (line.rfind("listening on ", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::string folder_;
+  std::string path_;
+  pid_t pid_ = -1;
+};
+
+// VQT_CLI_SOCKET for the objects built while it lives.
+class SocketVariable {
+ public:
+  explicit SocketVariable(const std::string& path) { setenv("VQT_CLI_SOCKET", path.c_str(), 1); }
+  ~SocketVariable() { unsetenv("VQT_CLI_SOCKET"); }
+  SocketVariable(const SocketVariable&) = delete;
+  SocketVariable& operator=(const SocketVariable&) = delete;
+};
+
+int OpenDescriptorCount() {
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return -1;
+  int count = 0;
+  while (readdir(folder) != nullptr) ++count;
+  closedir(folder);
+  return count;
+}
+
+// Every device object, kept, and one call of each one's action.
+struct KeptObjects {
+  explicit KeptObjects(Factory& factory)
+      : reader(factory.getInputControl()),
+        setter(factory.getOutputSetter()),
+        email(factory.getEmailMessageSender()),
+        sms(factory.getSMSMessageSender()),
+        commander(factory.getCliCommander()),
+        rebooter(factory.getRebooter()) {
+    if (!reader || !setter || !email || !sms || !commander || !rebooter) {
+      throw std::runtime_error("the factory gave null while the service was up");
+    }
+    reader->setInputName("1.2");
+    setter->setOutputName("relay1");
+    email->setMessage(EmailMessage("ops@example.com;lead@example.com", "Body", "Subject"));
+    sms->setSMSMessage(SMSMessage("+4915112345678;+4915187654321", "Body", ""));
+  }
+  std::unique_ptr<InputReader> reader;
+  std::unique_ptr<OutputSetter> setter;
+  std::unique_ptr<EmailMessageSender> email;
+  std::unique_ptr<SMSMessageSender> sms;
+  std::unique_ptr<CliCommander> commander;
+  std::unique_ptr<Rebooter> rebooter;
+};
+
+// One kept object's call, and what it throws while the service is away: the
+// InitialisationFailureException of a connection of its own (`message` empty), or the
+// CommandFailureException of its kept connection, whose message names the first line.
+struct Call {
+  const char* name;
+  std::function<void(KeptObjects&)> act;
+  std::string message;
+};
+
+const std::vector<Call>& Calls() {
+  static const std::vector<Call> calls = {
+      // The card lookup before the status query opens a connection of its own.
+      {"input read", [](KeptObjects& o) { EXPECT_EQ(o.reader->tryToReadInputState(), "high"); },
+       ""},
+      {"output switch",
+       [](KeptObjects& o) { o.setter->tryToSetOutputState(OutputState("toggle")); },
+       "Error queriing command [help.debug.output.output=relay1]"},
+      {"e-mail", [](KeptObjects& o) { o.email->tryToSendEmailMessage(); },
+       "Sending command [help.debug.email.recipient=ops@example.com] to CLI failed"},
+      {"SMS", [](KeptObjects& o) { o.sms->tryToSendSMSMessage(); },
+       "Sending command [help.debug.sms.recipient=+4915112345678] to CLI failed"},
+      {"raw query",
+       [](KeptObjects& o) {
+         EXPECT_EQ(o.commander->tryToQueryCliCommand("status.sio1.input_2"), "high");
+       },
+       "Error queriing command [status.sio1.input_2]"},
+      {"raw send", [](KeptObjects& o) { o.commander->tryToSendCliCommand("sim.help"); },
+       "Sending command [sim.help] to CLI failed"},
+      {"reboot", [](KeptObjects& o) { o.rebooter->tryToReboot(); },
+       "Sending command [administration.reset.reset] to CLI failed"},
+  };
+  return calls;
+}
+
+void ExpectFailsWhileAway(const Call& call, KeptObjects& objects) {
+  if (call.message.empty()) {
+    EXPECT_THROW(call.act(objects), InitialisationFailureException) << call.name;
+    return;
+  }
+  try {
+    call.act(objects);
+    ADD_FAILURE() << call.name << " succeeded while the service was away";
+  } catch (const CommandFailureException& e) {
+    EXPECT_EQ(errno, EIO) << call.name;
+    EXPECT_EQ(e.message, call.message) << call.name;
+    EXPECT_EQ(e.command, "") << call.name << ": the exchange broke, no line was refused";
+  }
+}
+
+struct Departure {
+  const char* name;
+  int signal;
+};
+void PrintTo(const Departure& departure, std::ostream* out) { *out << departure.name; }
+
+class KeptObjectsOutage : public ::testing::TestWithParam<Departure> {};
+
+TEST_P(KeptObjectsOutage, EveryCallFailsMeanwhileAndTheFirstCallAfterTheReturnHeals) {
+  Simulator sim;
+  sim.Start();
+  SocketVariable variable(sim.path());
+  const int baseline = OpenDescriptorCount();
+  VQTCliFactory factory;
+  KeptObjects objects(factory);
+  for (const Call& call : Calls()) EXPECT_NO_THROW(call.act(objects)) << call.name;
+
+  sim.Stop(GetParam().signal);
+  for (int round = 0; round < 2; ++round) {
+    for (const Call& call : Calls()) ExpectFailsWhileAway(call, objects);
+    std::unique_ptr<CliCommander> fresh(factory.getCliCommander());
+    EXPECT_EQ(fresh, nullptr) << "the factory gives null while the service is away";
+    CardInfoProvider cards;
+    std::string type = "unchanged";
+    EXPECT_THROW(cards.get_board_type(1, type), InitialisationFailureException);
+    EXPECT_EQ(type, "unchanged");
+    // Each broken connection is closed; only the input reader's own stays open, dead, until
+    // its next status query, since the failed card lookup before it never reached it.
+    EXPECT_EQ(OpenDescriptorCount(), baseline + 1) << "a failed call leaves nothing open";
+  }
+
+  sim.Start();
+  for (const Call& call : Calls()) EXPECT_NO_THROW(call.act(objects)) << call.name << " healed";
+  // What the restarted service saw, asked over a connection of its own.
+  VQTCliCliCommander observer;
+  EXPECT_EQ(observer.tryToQueryCliCommand("sim.output relay1"), "close")
+      << "the restarted device's relay1, open, toggled once since";
+  EXPECT_EQ(observer.tryToQueryCliCommand("sim.resets"), "1");
+  const std::string outbox = observer.tryToQueryCliCommand("sim.outbox");
+  for (const char* recipient :
+       {"ops@example.com", "lead@example.com", "+4915112345678", "+4915187654321"}) {
+    EXPECT_NE(outbox.find(std::string("\"recipient\":\"") + recipient + "\""), std::string::npos)
+        << recipient << " in " << outbox;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Departures, KeptObjectsOutage,
+                         ::testing::Values(Departure{"Stopped", SIGTERM},
+                                           Departure{"Killed", SIGKILL}),
+                         [](const ::testing::TestParamInfo<Departure>& departure) {
+                           return std::string(departure.param.name);
+                         });
+
+}  // namespace
