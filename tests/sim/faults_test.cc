@@ -167,7 +167,9 @@ TEST(Faults, CrashEndsTheServiceInTheMiddleOfAReply) {
   client.Send("crash\n");
   EXPECT_EQ(client.ReadUntil(kPrompt), "partial");
   EXPECT_TRUE(client.WaitForClose());
-  EXPECT_EQ(vqttest::TryConnect(service.path()), ECONNREFUSED);
+  // The dying process closes its listener a moment after the connection.
+  EXPECT_TRUE(
+      vqttest::WaitFor([&] { return vqttest::TryConnect(service.path()) == ECONNREFUSED; }));
   EXPECT_EQ(service.Commands(), std::vector<std::string>{"crash"});
 }
 
