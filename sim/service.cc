@@ -326,7 +326,7 @@ void Service::Crash(Connection& connection, const std::string& text) {
 void Service::QueueAnswer(Connection& connection, const DeviceAnswer& answer,
                           const std::string& text, Clock::time_point due) {
   const Faults& faults = options_.faults;
-  if (faults.silent || !faults.restless_bytes.empty()) return;
+  if (faults.silent || !faults.restless_bytes.empty() || !connection.answering) return;
   QueueFlood(connection, answer.flood_bytes, due);
   if (!answer.prompt) return;
   if (answer.drip_ms > 0) {
@@ -363,8 +363,11 @@ void Service::QueueFlood(Connection& connection, std::size_t bytes, Clock::time_
 
 void Service::Flush(Connection& connection) {
   if (!connection.output.WriteDue(connection.fd, Clock::now())) {
-    Close(connection);
-    return;
+    // The client reads no more. What it wrote before it went is still read and recorded, up to
+    // its end of stream, so that the transcript holds every line it sent; nothing more is
+    // written to it.
+    connection.answering = false;
+    connection.output.Clear();
   }
   // Counted again at once: a client that has just been given a large answer must not stay
   // the largest holder, to be dropped in another's place.

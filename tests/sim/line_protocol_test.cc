@@ -82,4 +82,19 @@ TEST(LineProtocol, ServesHundredsOfConnectionsAtOnce) {
   EXPECT_TRUE(service.WaitForOpenConnections(0));
 }
 
+// A client that writes many lines and goes without reading their answers: the service can no
+// longer write to it, but still reads and records every line it sent.
+TEST(LineProtocol, RecordsEveryLineOfAClientThatWentAway) {
+  constexpr int kLines = 20000;  // more than one round of reads takes in
+  vqttest::TestService service;
+  std::string lines;
+  for (int i = 0; i < kLines; ++i) lines += "sim.resets\n";
+  {
+    RawClient client(service.path());
+    client.Send(lines);
+  }
+  ASSERT_TRUE(service.WaitForOpenConnections(0));
+  EXPECT_EQ(service.Lines().size(), static_cast<std::size_t>(kLines));
+}
+
 }  // namespace
