@@ -5,7 +5,7 @@
 #include <vqtcli/exceptions.h>
 
 #include "cli/broken_exchange.h"
-#include "cli/sender_steps.h"
+#include "cli/line_exchange.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vqtcli/k7_cli.h>
 
 namespace vqtcli {
-struct SenderExchanges;  // the library's own use of a sender's connection
+struct LineExchange;  // the library's own use of a sender's connection
 }  // namespace vqtcli
 
 // Remembers whether a sender's connection was established.
@@ -73,7 +73,7 @@ class VQTCLI_EXPORT VQTCliCommandSender : public CliCommandSender {
   k7_cli_handle* cliHandle;
 
  private:
-  friend struct vqtcli::SenderExchanges;
+  friend struct vqtcli::LineExchange;
 };
 
 #endif  // VQTCLI_TRANSPORT_H
