@@ -1,5 +1,4 @@
 // CliFailure::lineOf: any exception as one line for a host's log.
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -45,9 +44,12 @@ std::string Field(const std::string& text, bool quoted = false) {
     } else if (c == '\t') {
       out += "\\t";
     } else if (byte < 0x20 || byte == 0x7f) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(byte));
-      out += escaped;
+      // By hand, not with snprintf: the library calls no fortified function, as
+      // debian/libvqtcli1.lintian-overrides states.
+      static const char kDigits[] = "0123456789abcdef";
+      out += "\\x";
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 0xf];
     } else if (quoted && c == '"') {
       out += "\\\"";
     } else {
