@@ -3,7 +3,7 @@ _vqtcli() {
   local cur prev command="" i
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="input output board email sms query send reboot"
+  local commands="input output board email sms query send reboot watch"
   local global="--socket --json --help --version"
 
   # The command is the first word that is neither an option nor the value of --socket.
@@ -17,7 +17,7 @@ _vqtcli() {
 
   case $prev in
     --socket) COMPREPLY=($(compgen -f -- "$cur")); return ;;
-    --to|--subject|--text|--modem|--wait) COMPREPLY=(); return ;;
+    --to|--subject|--text|--modem|--wait|--interval|--count) COMPREPLY=(); return ;;
   esac
 
   local options
@@ -26,6 +26,7 @@ _vqtcli() {
     email) options="--to --subject --text" ;;
     sms) options="--to --modem --text" ;;
     reboot) options="--wait" ;;
+    watch) options="--interval --count" ;;
     *) options="" ;;
   esac
   if [[ $cur == -* ]]; then

@@ -113,6 +113,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   input_ = in[1];
   out_ = out[0];
   err_ = err[0];
+  if (options.input_at_end && input_ >= 0) {
+    close(input_);
+    input_ = -1;
+  }
   if (pid_ < 0) {
     for (int fd : {input_, out_, err_}) {
       if (fd >= 0) close(fd);
@@ -168,17 +172,25 @@ bool ChildProcess::Pump(int timeout_ms) {
   return true;
 }
 
+bool ChildProcess::ReadUntil(const Condition& done, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done(out_text_, err_text_)) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || (out_ < 0 && err_ < 0)) return false;
+    Pump(static_cast<int>(left.count()));
+  }
+  return true;
+}
+
 std::string ChildProcess::FirstLine(Stream stream, std::chrono::milliseconds bound) {
   const std::string& text = stream == Stream::kOut ? out_text_ : err_text_;
   const int& fd = stream == Stream::kOut ? out_ : err_;
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (text.find('\n') == std::string::npos && fd >= 0) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    Pump(static_cast<int>(left.count()));
-  }
-  return text.substr(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+  ReadUntil([&](const std::string&,
+                const std::string&) { return fd < 0 || text.find('\n') != std::string::npos; },
+            bound);
+  const std::size_t end = text.find('\n');
+  return text.substr(0, end == std::string::npos ? text.size() : end + 1);
 }
 
 ProgramResult ChildProcess::Finish(const std::string& input) {
@@ -215,6 +227,11 @@ bool ChildProcess::Running() {
 void ChildProcess::Ended(int wstatus) {
   pid_ = -1;
   status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+int ChildProcess::StopWith(int signal) {
+  Signal(signal);
+  return Finish().status;
 }
 
 void ChildProcess::StopReading() {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct ChildOptions {
   std::vector<int> ignored_signals;
   // The child's standard input when it is not a pipe from the test (a terminal, say).
   int input_fd = -1;
+  // The child's standard input at its end from the start, as a program that runs on while the
+  // test acts meets it; otherwise a pipe that Finish() writes and closes.
+  bool input_at_end = false;
   // > 0: the child's descriptor limit, soft and hard.
   rlim_t max_files = 0;
   // > 0: the child's address-space limit (RLIMIT_AS, what `prlimit --as` sets), soft and hard.
@@ -44,6 +48,8 @@ struct ChildOptions {
 class ChildProcess {
  public:
   enum class Stream { kOut, kErr };
+  // What has arrived so far, whole: standard output and standard error.
+  using Condition = std::function<bool(const std::string& out, const std::string& err)>;
 
   // Starts `program` with `args`; its standard output (and error) are pipes that the test
   // reads, its standard input one that Finish() writes. Throws std::runtime_error when it
@@ -57,15 +63,22 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
   void Signal(int number);
+  // Reads the child's outputs until `done` holds for what has arrived, they have both ended,
+  // or `bound` has passed; whether `done` holds. What is read stays part of Finish()'s result.
+  bool ReadUntil(const Condition& done, std::chrono::milliseconds bound = kGenerousBound);
   // The first line the child wrote to `stream`, its line feed included, once it is whole; all
-  // that came when the stream ended or `bound` passed first. What is read stays part of
-  // Finish()'s result.
+  // that came when the stream ended or `bound` passed first.
   std::string FirstLine(Stream stream, std::chrono::milliseconds bound = kGenerousBound);
+  // What the child has written so far that the test has read.
+  const std::string& out() const { return out_text_; }
+  const std::string& err() const { return err_text_; }
   // Writes `input` to the child's standard input and closes it, reads its outputs to their
   // end, and waits for it to end.
   ProgramResult Finish(const std::string& input = "");
   // Waits for the child to end, without reading its outputs further; its status.
   int Wait();
+  // Sends `signal`, reads the outputs to their end and waits for the child: its status.
+  int StopWith(int signal);
   // Whether the child has not ended yet (one that has is reaped here; Wait() gives its status).
   bool Running();
   // Closes the test's ends of the child's outputs, so that the test holds no descriptor of the

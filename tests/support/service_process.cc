@@ -116,18 +116,7 @@ Event FromRecord(const nlohmann::json& record) {
 
 ServiceProcess::ServiceProcess(const vqtsim::ServiceOptions& options, const std::string& program)
     : program_(program) {
-  vqtsim::ServiceOptions own = options;
-  own.socket_path = path_;
-  own.transcript_path = transcript_;
-  const std::string replies_path = folder_.File("replies.jsonl");
-  {
-    std::ofstream replies(replies_path, std::ios::binary);
-    for (const auto& [line, reply] : own.replies) {
-      replies << nlohmann::json{{"line", line}, {"reply", reply}}.dump() << '\n';
-    }
-  }
-  arguments_ = Arguments(own, replies_path);
-  Start();
+  Start(options);
 }
 
 ServiceProcess::~ServiceProcess() {
@@ -142,6 +131,22 @@ void ServiceProcess::Kill(int signal) {
   child_->Signal(signal);
   child_->Wait();
   child_.reset();
+}
+
+void ServiceProcess::Start(const vqtsim::ServiceOptions& options) {
+  if (child_) return;
+  vqtsim::ServiceOptions own = options;
+  own.socket_path = path_;
+  own.transcript_path = transcript_;
+  const std::string replies_path = folder_.File("replies.jsonl");
+  {
+    std::ofstream replies(replies_path, std::ios::binary | std::ios::trunc);
+    for (const auto& [line, reply] : own.replies) {
+      replies << nlohmann::json{{"line", line}, {"reply", reply}}.dump() << '\n';
+    }
+  }
+  arguments_ = Arguments(own, replies_path);
+  Start();
 }
 
 void ServiceProcess::Start() {

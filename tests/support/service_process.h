@@ -41,8 +41,9 @@ class ServiceProcess : public RecordedService {
   // socket file behind, refusing connections; SIGTERM stops it, and it removes the file.
   void Kill(int signal = SIGKILL);
   // Starts it again on the same path (after Kill()), with a fresh transcript; it listens when
-  // this returns.
+  // this returns. With `options`, the service comes back changed (another device, say).
   void Start();
+  void Start(const vqtsim::ServiceOptions& options);
 
   // What the service has seen since it last started.
   std::vector<Event> Events() const override;
