@@ -9,6 +9,13 @@
 // A client that shuts its writing side down gets its pending output, then the service closes.
 // Single-threaded; output is queued per connection and written as the socket takes it.
 //
+// It stays apart from the simulator's service (sim/), which every test uses, because the
+// benchmarks measure the clients: this service must cost next to nothing per exchange. It
+// writes every reply from one shared pattern, with no copy, several pieces per system call,
+// and up to 256 MiB; the simulator builds each answer as a string of its own, runs a device
+// model, and drops a client that leaves more than 64 MiB unread, all of which would show in
+// the figures as the service's time and memory, not the client's.
+//
 // Usage: vqtcli-bench-service SOCKET_PATH
 #include <fcntl.h>
 #include <poll.h>

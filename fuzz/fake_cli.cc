@@ -1,6 +1,13 @@
 // A socket client without a socket, for the host-side fuzz target: it records the bytes each
 // command would put on the socket (the command up to its NUL, then a line feed) and answers at
 // once: "K7SER" to a board type query, "high" to an input status, nothing to anything else.
+//
+// It stays a fake of its own instead of the simulator's service, which every test uses: a
+// fuzzer runs thousands of inputs a second, each of which must run the same way every time. A
+// socket and a service would bring scheduling into the results, and the two quiet periods that
+// every device object waits out when it connects would cost each input 200 ms. What the device
+// objects write over a real socket to the real service is checked by
+// tests/faults/injection_test.cc, with the same checks (fuzz/host_lines.h).
 #include "fuzz/fake_cli.h"
 
 #include <cerrno>

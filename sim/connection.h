@@ -27,6 +27,7 @@ struct Connection {
   int fd = -1;  // -1 once closed
   int number = 0;
   int lines_received = 0;
+  bool answering = true;  // false once a write failed: its lines are read, not answered
   std::string input;
   std::size_t scanned = 0;  // bytes of `input` known to hold no line feed
   OutputQueue output;

@@ -1,5 +1,7 @@
 #include "sim/control_commands.h"
 
+#include <charconv>
+
 #include "sim/assignments.h"
 #include "sim/outbox_json.h"
 
@@ -16,7 +18,10 @@ const char kControlCommandsHelp[] =
     "  sim.output NAME=open|close      set (or create) an output\n"
     "  sim.outbox                the submitted messages, one JSON object per line\n"
     "  sim.outbox.clear          empty the outbox\n"
-    "  sim.resets                how many resets the device has had\n";
+    "  sim.resets                how many resets the device has had\n"
+    "  sim.flood N               N bytes of letters without a pause, then the prompt\n"
+    "  sim.drip MS TEXT          TEXT one byte every MS milliseconds, then the prompt\n"
+    "  sim.unanswered            no answer at all, not even the prompt\n";
 
 namespace {
 
@@ -52,6 +57,34 @@ std::string OutputCommand(DeviceModel& device, const std::string& argument) {
   return device.SetOutput(assignment->first, assignment->second) ? "" : kDeviceFullReply;
 }
 
+// Decimal digits only; nullopt on anything else or on overflow.
+std::optional<std::size_t> ParseCount(const std::string& text) {
+  std::size_t value = 0;
+  const char* end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+DeviceAnswer FloodCommand(const std::string& argument) {
+  DeviceAnswer answer;
+  auto bytes = ParseCount(argument);
+  if (!bytes) return DeviceAnswer{Usage("sim.flood N")};
+  answer.flood_bytes = *bytes;
+  return answer;
+}
+
+DeviceAnswer DripCommand(const std::string& argument) {
+  const auto space = argument.find(' ');
+  auto pause = ParseInt(argument.substr(0, space));
+  if (space == std::string::npos || !pause || *pause <= 0) {
+    return DeviceAnswer{Usage("sim.drip MS TEXT")};
+  }
+  DeviceAnswer answer{argument.substr(space + 1)};
+  answer.drip_ms = *pause;
+  return answer;
+}
+
 std::string OutboxListing(const DeviceModel& device) {
   std::string listing;
   listing.reserve(device.OutboxListingBytes());  // exact: it may be megabytes, held until read
@@ -64,21 +97,24 @@ std::string OutboxListing(const DeviceModel& device) {
 
 }  // namespace
 
-std::optional<std::string> HandleControlCommand(DeviceModel& device, const std::string& line) {
-  if (line == "sim.help") return std::string(kControlCommandsHelp);
-  if (line == "sim.outbox") return OutboxListing(device);
+std::optional<DeviceAnswer> HandleControlCommand(DeviceModel& device, const std::string& line) {
+  if (line == "sim.help") return DeviceAnswer{kControlCommandsHelp};
+  if (line == "sim.outbox") return DeviceAnswer{OutboxListing(device)};
   if (line == "sim.outbox.clear") {
     device.ClearOutbox();
-    return std::string();
+    return DeviceAnswer{};
   }
-  if (line == "sim.resets") return std::to_string(device.ResetCount());
+  if (line == "sim.resets") return DeviceAnswer{std::to_string(device.ResetCount())};
+  if (line == "sim.unanswered") return DeviceAnswer{"", false};
   auto space = line.find(' ');
   if (space == std::string::npos) return std::nullopt;
   const std::string command = line.substr(0, space);
   const std::string argument = line.substr(space + 1);
-  if (command == "sim.card") return CardCommand(device, argument);
-  if (command == "sim.input") return InputCommand(device, argument);
-  if (command == "sim.output") return OutputCommand(device, argument);
+  if (command == "sim.card") return DeviceAnswer{CardCommand(device, argument)};
+  if (command == "sim.input") return DeviceAnswer{InputCommand(device, argument)};
+  if (command == "sim.output") return DeviceAnswer{OutputCommand(device, argument)};
+  if (command == "sim.flood") return FloodCommand(argument);
+  if (command == "sim.drip") return DripCommand(argument);
   return std::nullopt;
 }
 

@@ -45,11 +45,13 @@ struct OutboxMessage {
   std::string body;       // the lines between the markers, joined with line feeds
 };
 
-// How the service answers one line on behalf of the device.
+// How the service answers one line on behalf of the device (or of the simulator itself).
 struct DeviceAnswer {
   std::string text;    // the reply, written before the prompt
   bool prompt = true;  // false: the line gets no answer at all (a message body's further lines)
   bool reset = false;  // the device restarts once this answer is written
+  std::size_t flood_bytes = 0;  // bytes of letters written without pause before `text`
+  int drip_ms = 0;              // > 0: `text` is written one byte at a time, this far apart
 };
 
 // The device's state and its command lines. Every CLI session (connection) keeps its own

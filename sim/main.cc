@@ -1,21 +1,9 @@
 // vqt-cli-sim: the stand-in for the device's CLI service, for host development off the device.
-#include <signal.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <iostream>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "sim/assignments.h"
+#include "sim/command_line.h"
 #include "sim/control_commands.h"
-#include "sim/escapes.h"
-#include "sim/replies_file.h"
-#include "sim/service.h"
 #include "sim/service_options.h"
 
 namespace {
@@ -64,134 +52,13 @@ const char kFooter[] =
     "backlog until one closes. Every drop is recorded in the transcript as a \"drop\" event\n"
     "with a \"reason\".\n\n";
 
-vqtsim::Service* running_service = nullptr;
-
-extern "C" void StopOnSignal(int) {
-  if (running_service != nullptr) running_service->Stop();
-}
-
-void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = StopOnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
-struct ModelOptions {
-  std::vector<std::string> cards, inputs, outputs;
-};
-
-void AddModel(const ModelOptions& model, vqtsim::DeviceConfig& device) {
-  for (const std::string& card : model.cards) {
-    auto assignment = vqtsim::SplitAssignment(card);
-    auto slot = assignment ? vqtsim::ParseInt(assignment->first) : std::nullopt;
-    if (!slot || assignment->second.empty()) {
-      throw std::runtime_error("--card takes SLOT=TYPE, not '" + card + "'");
-    }
-    device.cards[*slot] = assignment->second;
-  }
-  for (const std::string& input : model.inputs) {
-    auto assignment = vqtsim::SplitAssignment(input);
-    auto name = assignment ? vqtsim::ParseInputName(assignment->first) : std::nullopt;
-    if (!name || !vqtsim::IsInputLevel(assignment->second)) {
-      throw std::runtime_error("--input takes SLOT.INPUT=high|low, not '" + input + "'");
-    }
-    device.inputs[*name] = assignment->second;
-  }
-  for (const std::string& output : model.outputs) {
-    auto assignment = vqtsim::SplitAssignment(output);
-    if (!assignment || assignment->first.empty() || !vqtsim::IsOutputState(assignment->second)) {
-      throw std::runtime_error("--output takes NAME=open|close, not '" + output + "'");
-    }
-    device.outputs[assignment->first] = assignment->second;
-  }
-}
-
-// Blocks of 128 KiB and more straight from the system, and back to it when freed, so that the
-// process's memory follows what the service counts. glibc otherwise raises this threshold
-// after the first such block is freed, and then serves large blocks from its heap, where
-// those freed between others stay with the process.
-void KeepLargeBlocksApart() {
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  vqtsim::ServiceOptions options;
-  ModelOptions model;
-  std::string replies_path;
-
   CLI::App app(kDescription, "vqt-cli-sim");
   app.footer(std::string(kFooter) + vqtsim::kControlCommandsHelp);
   app.set_version_flag("--version", std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION);
-  app.add_option("--socket", options.socket_path, "Socket path to listen on")
-      ->type_name("PATH")
-      ->capture_default_str();
-  app.add_option("--greeting", options.greeting, "Text written on connect, before the prompt")
-      ->default_str("Device CLI ready.\\n");
-  app.add_option("--prompt", options.prompt, "Prompt written after every answer")
-      ->default_str("\\ncli> ");
-  app.add_option("--transcript", options.transcript_path, "Record connections and lines here")
-      ->type_name("FILE");
-  app.add_option("--outbox", options.outbox_path, "Append submitted messages here")
-      ->type_name("FILE");
-  app.add_option("--replies", replies_path, "Fixed replies to exact lines (JSON Lines)")
-      ->type_name("FILE");
-  auto& faults = options.faults;
-  app.add_flag("--no-prompt", faults.no_prompt, "Fault: never write the prompt");
-  app.add_flag("--split-prompt", faults.split_prompt, "Fault: write the prompt in two halves");
-  app.add_option("--split-pause", faults.split_pause_ms, "Pause between the halves, in ms")
-      ->capture_default_str()
-      ->type_name("MS")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--after-prompt", faults.after_prompt, "Fault: bytes written behind each prompt");
-  app.add_flag("--silent", faults.silent, "Fault: write nothing at all");
-  app.add_option("--close-after", faults.close_after_lines,
-                 "Fault: close a connection once it has sent N lines, the last unanswered")
-      ->type_name("N")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--delay", faults.delay_ms, "Fault: wait MS before each answer")
-      ->type_name("MS")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--late", faults.late_ms,
-                 "Fault: wait MS before answering a command line (the empty line at once)")
-      ->type_name("MS")
-      ->check(CLI::NonNegativeNumber);
-  app.add_flag("--silent-empty-line", faults.unanswered_empty_line,
-               "Fault: answer the empty line with nothing, so no prompt can be learnt");
-  app.add_option("--flood", faults.flood_bytes,
-                 "Fault: write N bytes without pause before each answer to a command line")
-      ->type_name("N");
-  app.add_option("--card", model.cards, "SLOT=TYPE (repeatable)");
-  app.add_option("--input", model.inputs, "SLOT.INPUT=high|low (repeatable)");
-  app.add_option("--output", model.outputs, "NAME=open|close (repeatable)");
-  app.add_option("--reset-downtime", options.device.reset_downtime_ms,
-                 "Time away after a reset, in ms")
-      ->type_name("MS")
-      ->check(CLI::NonNegativeNumber);
+  vqtsim::CommandLine command_line(app);
   CLI11_PARSE(app, argc, argv);
-  KeepLargeBlocksApart();
-
-  try {
-    options.greeting = vqtsim::Unescape(options.greeting);
-    options.prompt = vqtsim::Unescape(options.prompt);
-    faults.after_prompt = vqtsim::Unescape(faults.after_prompt);
-    AddModel(model, options.device);
-    if (!replies_path.empty()) options.replies = vqtsim::LoadReplies(replies_path);
-
-    vqtsim::Service service(options, nullptr);
-    running_service = &service;
-    InstallStopHandlers();
-    std::cout << "listening on " << service.path() << std::endl;
-    service.Run();
-    running_service = nullptr;
-  } catch (const std::exception& error) {
-    std::cerr << "vqt-cli-sim: " << error.what() << std::endl;
-    return 1;
-  }
-  return 0;
+  return vqtsim::Serve("vqt-cli-sim", [&] { return command_line.Options(); });
 }

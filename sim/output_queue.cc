@@ -28,10 +28,12 @@ void OutputQueue::Clear() {
   held_bytes_ = 0;
 }
 
-void OutputQueue::PushRepeated(std::string bytes, std::size_t times, Clock::time_point not_before) {
+void OutputQueue::PushRepeated(std::string bytes, std::size_t times, Clock::time_point not_before,
+                               Clock::duration every) {
   if (bytes.empty() || times == 0) return;
   Push(std::move(bytes), not_before);
   pieces_.back().times_left = times;
+  pieces_.back().every = every;
 }
 
 bool OutputQueue::HasDue(Clock::time_point now) const {
@@ -56,6 +58,7 @@ bool OutputQueue::WriteDue(int fd, Clock::time_point now) {
     piece.written += static_cast<std::size_t>(n);
     if (piece.written == piece.bytes.size()) {
       piece.written = 0;
+      piece.not_before = std::max(piece.not_before, now + piece.every);
       if (--piece.times_left == 0) {
         pending_bytes_ -= piece.bytes.size();
         held_bytes_ -= CostOf(piece);

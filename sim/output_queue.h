@@ -16,8 +16,10 @@ class OutputQueue {
  public:
   // Pieces go out in the order pushed; a piece is never due before the one ahead of it.
   void Push(std::string bytes, Clock::time_point not_before);
-  // Queues `bytes` written `times` times over, without holding them all (a flood).
-  void PushRepeated(std::string bytes, std::size_t times, Clock::time_point not_before);
+  // Queues `bytes` written `times` times over, without holding them all (a flood), each time
+  // `every` after the one before was written out.
+  void PushRepeated(std::string bytes, std::size_t times, Clock::time_point not_before,
+                    Clock::duration every = Clock::duration::zero());
   bool HasDue(Clock::time_point now) const;
   // When the piece at the front becomes due; nullopt when nothing waits.
   std::optional<Clock::time_point> NextDue() const;
@@ -39,6 +41,7 @@ class OutputQueue {
     std::size_t written = 0;
     Clock::time_point not_before;
     std::size_t times_left = 1;  // including the one being written
+    Clock::duration every{};     // from one time written out to the next
   };
   // What one piece costs: its place in the deque's blocks (with a share of their allocation)
   // and its bytes.

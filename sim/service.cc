@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
@@ -181,7 +183,14 @@ void Service::AcceptAll() {
       Drop(*connection, "too many connections");
       continue;
     }
-    QueueAnswer(*connection, options_.greeting, 0);
+    const Faults& faults = options_.faults;
+    if (!faults.restless_bytes.empty()) {
+      connection->output.PushRepeated(faults.restless_bytes, SIZE_MAX, Clock::now(),
+                                      std::chrono::milliseconds(faults.restless_ms));
+    }
+    DeviceAnswer greeting;
+    greeting.flood_bytes = faults.greeting_flood_bytes;
+    QueueAnswer(*connection, greeting, options_.greeting, Clock::now());
     connections_.push_back(std::move(connection));
     Recount(*connections_.back());
     KeepWithinBound(nullptr);
@@ -238,13 +247,17 @@ void Service::HandleLine(Connection& connection, const std::string& line) {
   DeviceAnswer answer;
   if (fixed == options_.replies.end()) answer = Answer(connection, line);
   const std::string& text = fixed == options_.replies.end() ? answer.text : fixed->second;
-  const int delay_ms = faults.delay_ms + (line.empty() ? 0 : faults.late_ms);
-  if (faults.flood_bytes > 0 && !line.empty() && !faults.silent &&
-      (faults.flood_line.empty() || line == faults.flood_line)) {
-    QueueFlood(connection, faults.flood_bytes, delay_ms);
+  if (!faults.crash_line.empty() && line == faults.crash_line) {
+    Crash(connection, text);
+    return;
   }
+  const int delay_ms = faults.delay_ms + (line.empty() ? 0 : faults.late_ms);
+  if (faults.flood_bytes > 0 && !line.empty() &&
+      (faults.flood_line.empty() || line == faults.flood_line)) {
+    answer.flood_bytes += faults.flood_bytes;
+  }
+  QueueAnswer(connection, answer, text, Clock::now() + std::chrono::milliseconds(delay_ms));
   if (answer.prompt) {
-    QueueAnswer(connection, text, delay_ms);
     if (answer.reset) reset_pending_ = true;
     if (connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
       Flush(connection);
@@ -300,33 +313,49 @@ void Service::Drop(Connection& connection, const std::string& reason) {
 DeviceAnswer Service::Answer(Connection& connection, const std::string& line) {
   if (auto answer = device_.Handle(connection.number, line)) return *answer;
   if (line.empty()) return DeviceAnswer{};
-  if (auto reply = HandleControlCommand(device_, line)) return DeviceAnswer{*reply, true, false};
-  return DeviceAnswer{"Error: unknown command: " + line, true, false};
+  if (auto answer = HandleControlCommand(device_, line)) return *answer;
+  return DeviceAnswer{options_.unknown_reply + line};
 }
 
-void Service::QueueAnswer(Connection& connection, const std::string& text, int delay_ms) {
+void Service::Crash(Connection& connection, const std::string& text) {
+  connection.output.Push(text, Clock::now());
+  Flush(connection);
+  raise(SIGKILL);
+}
+
+void Service::QueueAnswer(Connection& connection, const DeviceAnswer& answer,
+                          const std::string& text, Clock::time_point due) {
   const Faults& faults = options_.faults;
-  if (faults.silent) return;
-  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay_ms);
+  if (faults.silent || !faults.restless_bytes.empty() || !connection.answering) return;
+  QueueFlood(connection, answer.flood_bytes, due);
+  if (!answer.prompt) return;
+  if (answer.drip_ms > 0) {
+    for (char byte : text) {
+      due += std::chrono::milliseconds(answer.drip_ms);
+      connection.output.Push(std::string(1, byte), due);
+    }
+  }
+  static const std::string kNothing;
+  const std::string& rest = answer.drip_ms > 0 ? kNothing : text;  // a drip went out bytewise
   const std::string& prompt = options_.prompt;
   if (faults.no_prompt) {
-    connection.output.Push(text, due);
+    connection.output.Push(rest, due);
   } else if (faults.split_prompt && prompt.size() >= 2) {
     const std::size_t half = prompt.size() / 2;
     const std::string first = prompt.substr(0, half);
     const std::string second = prompt.substr(half);
-    connection.output.Push(Joined({&text, &first}), due);
+    connection.output.Push(Joined({&rest, &first}), due);
     connection.output.Push(Joined({&second, &faults.after_prompt}),
                            due + std::chrono::milliseconds(faults.split_pause_ms));
   } else {
-    connection.output.Push(Joined({&text, &prompt, &faults.after_prompt}), due);
+    connection.output.Push(Joined({&rest, &prompt, &faults.after_prompt}), due);
   }
 }
 
-void Service::QueueFlood(Connection& connection, std::size_t bytes, int delay_ms) {
+void Service::QueueFlood(Connection& connection, std::size_t bytes, Clock::time_point due) {
+  if (bytes == 0) return;
   std::string block(64 * 1024, '\0');
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
-  const Clock::time_point due = Clock::now() + std::chrono::milliseconds(delay_ms);
   const std::size_t whole = bytes / block.size();
   connection.output.PushRepeated(block, whole, due);
   connection.output.Push(block.substr(0, bytes % block.size()), due);
@@ -334,8 +363,11 @@ void Service::QueueFlood(Connection& connection, std::size_t bytes, int delay_ms
 
 void Service::Flush(Connection& connection) {
   if (!connection.output.WriteDue(connection.fd, Clock::now())) {
-    Close(connection);
-    return;
+    // The client reads no more. What it wrote before it went is still read and recorded, up to
+    // its end of stream, so that the transcript holds every line it sent; nothing more is
+    // written to it.
+    connection.answering = false;
+    connection.output.Clear();
   }
   // Counted again at once: a client that has just been given a large answer must not stay
   // the largest holder, to be dropped in another's place.

@@ -1,6 +1,7 @@
 // The CLI service: one thread, one poll loop, up to kMaxConnections connections, each with its
 // own input and output buffers, and a bound on what they hold together (kMaxHeldBytes). Used by
-// vqt-cli-sim and, in a background thread, by TestService.
+// vqt-cli-sim and by the tests' stand-in services, in a thread of the test or in a process of
+// its own.
 #ifndef VQTCLI_SIM_SERVICE_H
 #define VQTCLI_SIM_SERVICE_H
 
@@ -61,8 +62,13 @@ class Service {
   // Drops connections while all together hold more than kMaxHeldBytes, the largest first;
   // `grown` (may be null) is the connection whose growth is being counted.
   void KeepWithinBound(Connection* grown);
-  void QueueAnswer(Connection& connection, const std::string& text, int delay_ms);
-  void QueueFlood(Connection& connection, std::size_t bytes, int delay_ms);
+  // Queues `text` and the prompt to be written from `due` on, as `answer` (its flood, drip or
+  // none at all) and the faults shape them.
+  void QueueAnswer(Connection& connection, const DeviceAnswer& answer, const std::string& text,
+                   Clock::time_point due);
+  void QueueFlood(Connection& connection, std::size_t bytes, Clock::time_point due);
+  // Writes `text` without the prompt and ends the process (Faults::crash_line).
+  void Crash(Connection& connection, const std::string& text);
   void Flush(Connection& connection);
   void Close(Connection& connection);
   void GoDown();

@@ -52,6 +52,16 @@ struct Faults {
   bool unanswered_empty_line = false;  // answer the empty line with nothing, not even the prompt
   std::size_t flood_bytes = 0;  // > 0: write this many bytes without pause before the answer to
   std::string flood_line;       // this command line ("": to every command line)
+  std::size_t greeting_flood_bytes = 0;  // > 0: write this many bytes without pause on connect,
+                                         // before the greeting
+  // Non-empty: in place of the greeting and of every answer, these bytes are written to each
+  // connection every restless_ms for as long as it is open: a service that never goes quiet.
+  std::string restless_bytes;
+  int restless_ms = 50;
+  // Non-empty: this command line's answer is written without its prompt, and then the process
+  // ends at once (SIGKILL), as a service that dies in the middle of a reply. Only for a service
+  // in a process of its own.
+  std::string crash_line;
 };
 
 struct ServiceOptions {
@@ -61,6 +71,9 @@ struct ServiceOptions {
   std::string transcript_path;                   // JSON Lines of what was seen; "" = none
   std::string outbox_path;                       // JSON Lines of submitted messages; "" = none
   std::map<std::string, std::string> replies;    // fixed answers to exact command lines
+  // The answer to a line that neither the device nor the simulator knows: this text, then the
+  // line. Tests set "re:", so that every reply names the command it answers.
+  std::string unknown_reply = "Error: unknown command: ";
   Faults faults;
   DeviceConfig device;  // cards, inputs, outputs, reset behaviour
 };

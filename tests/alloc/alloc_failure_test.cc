@@ -20,21 +20,32 @@
 #include <vqtcli/transport.h>
 
 #include "tests/alloc/failing_allocator.h"
-#include "tests/support/line_service.h"
+#include "tests/support/open_fds.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
-using vqtalloc::Armed;
 using vqttest::OpenDescriptorCount;
+using vqttest::ServiceProcess;
+using vqttest::alloc::Armed;
+
+// The service runs in a process of its own: its allocations and descriptors are not the
+// session's. A line it does not know is answered "re:" and the line.
+vqtsim::ServiceOptions Echoing() {
+  vqtsim::ServiceOptions options;
+  options.unknown_reply = "re:";
+  return options;
+}
 
 constexpr long kMaxRuns = 5000;
 
 // Where the run's injected failure happened, relative to one step.
 struct Step {
-  long before = vqtalloc::Count();
+  long before = vqttest::alloc::Count();
   // True when the injected failure fell inside this step.
   bool Injected() const {
-    return vqtalloc::Injected() && vqtalloc::Count() >= failAt() && failAt() > before;
+    return vqttest::alloc::Injected() && vqttest::alloc::Count() >= failAt() && failAt() > before;
   }
   static long failAt() { return fail_at_; }
   static long fail_at_;
@@ -43,7 +54,7 @@ long Step::fail_at_ = 0;
 
 void StartRun(long fail_at) {
   Step::fail_at_ = fail_at;
-  vqtalloc::StartRun(fail_at);
+  vqttest::alloc::StartRun(fail_at);
 }
 
 // One query step of the C session: the reply is right, or the call failed with EIO because
@@ -240,17 +251,17 @@ template <class Session>
 long FailEveryAllocation(Session session, long first = 1, long stride = 1) {
   // A warm-up run, uncounted, so that one-time objects exist before the counting starts.
   StartRun(0);
-  vqtalloc::SetEnabled(false);
+  vqttest::alloc::SetEnabled(false);
   session(0);
-  vqtalloc::SetEnabled(true);
+  vqttest::alloc::SetEnabled(true);
   if (::testing::Test::HasFailure()) return -1;
   const int descriptors = OpenDescriptorCount();
   for (long n = first; n <= kMaxRuns; n += stride) {
     StartRun(n);
     session(n);
-    const bool injected = vqtalloc::Injected();
-    const long count = vqtalloc::Count();
-    EXPECT_EQ(vqtalloc::Live(), 0) << "allocations leaked by run " << n;
+    const bool injected = vqttest::alloc::Injected();
+    const long count = vqttest::alloc::Count();
+    EXPECT_EQ(vqttest::alloc::Live(), 0) << "allocations leaked by run " << n;
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << "descriptors leaked by run " << n;
     if (::testing::Test::HasFailure()) return -1;
     if (!injected) return count;
@@ -260,14 +271,14 @@ long FailEveryAllocation(Session session, long first = 1, long stride = 1) {
 }
 
 TEST(AllocationFailure, EverySocketClientAllocationFailsCleanly) {
-  vqttest::LineService service;
+  ServiceProcess service(Echoing());
   long sites = FailEveryAllocation([&](long n) { ClientSession(service.path(), n); });
   EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
   std::printf("socket client session: allocation sites exercised N = %ld\n", sites);
 }
 
 TEST(AllocationFailure, EveryCommandSenderAllocationFailsCleanly) {
-  vqttest::LineService service;
+  ServiceProcess service(Echoing());
   vqttest::SocketPathOverride env(service.path());
   long sites = FailEveryAllocation([&](long n) { SenderSession(n); });
   EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
@@ -281,11 +292,10 @@ constexpr long kShards = 8;
 class DeviceAllocationFailure : public ::testing::TestWithParam<long> {};
 
 TEST_P(DeviceAllocationFailure, EveryAllocationOfAnInputReadAndAnEmailFailsCleanly) {
-  vqttest::LineServiceOptions options;
-  options.echo = false;
-  options.replies = {{"status.device_info.slot[1].board_type", "K7SER"},
-                     {"status.sio1.input_2", "high"}};
-  vqttest::LineService service(options);
+  vqtsim::ServiceOptions device;  // the device takes the e-mail
+  device.device.cards = {{1, "K7SER"}};
+  device.device.inputs = {{{1, 2}, "high"}};
+  ServiceProcess service(device);
   vqttest::SocketPathOverride env(service.path());
   long sites = FailEveryAllocation([&](long n) { DeviceSession(n); }, GetParam() + 1, kShards);
   EXPECT_GT(sites, 0) << "the session must allocate, or nothing was tested";
@@ -293,7 +303,7 @@ TEST_P(DeviceAllocationFailure, EveryAllocationOfAnInputReadAndAnEmailFailsClean
               GetParam() + 1, kShards);
   // A clean run reaches the service with every line of the session (all recorded once the
   // connections have ended).
-  ASSERT_TRUE(service.WaitUntilAllClosed());
+  ASSERT_TRUE(service.WaitForOpenConnections(0));
   EXPECT_EQ(service.Commands().back(), "help.debug.email.submit");
 }
 

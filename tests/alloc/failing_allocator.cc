@@ -15,7 +15,7 @@ void* __libc_realloc(void* pointer, std::size_t size);
 void __libc_free(void* pointer);
 }
 
-namespace vqtalloc {
+namespace vqttest::alloc {
 namespace {
 
 thread_local bool t_armed = false;
@@ -103,12 +103,12 @@ long Count() { return t_count; }
 bool Injected() { return t_injected; }
 long Live() { return g_live.load(); }
 
-}  // namespace vqtalloc
+}  // namespace vqttest::alloc
 
-using vqtalloc::ShouldFail;
-using vqtalloc::t_armed;
-using vqtalloc::Track;
-using vqtalloc::Untrack;
+using vqttest::alloc::ShouldFail;
+using vqttest::alloc::t_armed;
+using vqttest::alloc::Track;
+using vqttest::alloc::Untrack;
 
 extern "C" {
 

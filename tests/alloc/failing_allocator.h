@@ -5,7 +5,7 @@
 #ifndef VQTCLI_TESTS_ALLOC_FAILING_ALLOCATOR_H
 #define VQTCLI_TESTS_ALLOC_FAILING_ALLOCATOR_H
 
-namespace vqtalloc {
+namespace vqttest::alloc {
 
 // Starts a run on this thread: the allocation count restarts at 0 and the fail_at-th armed
 // allocation (1-based) fails; 0 fails none. The run starts paused.
@@ -32,6 +32,6 @@ class Armed {
   Armed& operator=(const Armed&) = delete;
 };
 
-}  // namespace vqtalloc
+}  // namespace vqttest::alloc
 
 #endif  // VQTCLI_TESTS_ALLOC_FAILING_ALLOCATOR_H

@@ -22,14 +22,14 @@ TEST(ReplyBufferAllocation, RefusedLargeBlockFallsBackToGrowthAndKeepsTheText) {
   int survived_in_gathering = 0;
   long run = 1;
   for (;; ++run) {
-    vqtalloc::StartRun(run);
+    vqttest::alloc::StartRun(run);
     std::string handed_out = "<none>";
     bool gathered = true;
     bool injected_while_gathering = false;
     char* reply = nullptr;
     {
       ReplyBuffer buffer(ReplyBuffer::kKeepAll);
-      vqtalloc::Armed armed;
+      vqttest::alloc::Armed armed;
       for (std::size_t at = 0; at < text.size() && gathered; at += kBlock) {
         const std::size_t n = std::min(kBlock, text.size() - at);
         gathered = buffer.ReserveBlock(n);
@@ -41,17 +41,17 @@ TEST(ReplyBufferAllocation, RefusedLargeBlockFallsBackToGrowthAndKeepsTheText) {
         std::memcpy(buffer.end(), text.data() + at, n);
         buffer.Commit(buffer.size() + n);
       }
-      injected_while_gathering = vqtalloc::Injected();
+      injected_while_gathering = vqttest::alloc::Injected();
       if (gathered && !buffer.HandOut(&reply, nullptr)) reply = nullptr;
     }
     if (reply != nullptr) handed_out = reply;
     std::free(reply);
-    EXPECT_EQ(vqtalloc::Live(), 0) << "allocations leaked by run " << run;
+    EXPECT_EQ(vqttest::alloc::Live(), 0) << "allocations leaked by run " << run;
     if (gathered) {
       EXPECT_TRUE(handed_out == text) << "run " << run;
       if (injected_while_gathering) ++survived_in_gathering;
     }
-    if (!vqtalloc::Injected()) break;  // no allocation left to fail
+    if (!vqttest::alloc::Injected()) break;  // no allocation left to fail
     ASSERT_LT(run, 1000) << "gathering 3 MiB never ran without a failure to inject";
   }
   // Every failed growth fails the reservation; only the large block's refusal is survived.

@@ -30,7 +30,7 @@ TEST_F(CliCommanderTest, PassesHostLinesUnchangedAndReturnsRepliesUnchanged) {
   commander.tryToSendCliCommand(std::string("cut\0hidden", 10));
   commander.tryToSendCliCommand("");
 
-  EXPECT_EQ(LinesOn(connection),
+  EXPECT_EQ(service().Lines(connection),
             (Lines{"", "show status", "quiet", "set x=1 ; y", "first", "second", "cut", ""}));
 }
 
@@ -58,12 +58,12 @@ TEST_F(CliCommanderTest, FailedExchangesCarryTheHostCommandInTheMessage) {
 }
 
 TEST_F(CliCommanderTest, DeletingThroughTheInterfaceClosesTheConnection) {
-  const int fds_before = vqtcli_test::CountOpenFds();
+  const int fds_before = vqttest::OpenDescriptorCount();
   CliCommander* commander = new VQTCliCliCommander();
   EXPECT_EQ(service().OpenConnectionCount(), 1);
   delete commander;
   EXPECT_TRUE(service().WaitForOpenConnections(0));
-  EXPECT_EQ(vqtcli_test::CountOpenFds(), fds_before);
+  EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
 }
 
 TEST_F(CliCommanderTest, TwoCommandersHoldTwoConnections) {
@@ -74,8 +74,8 @@ TEST_F(CliCommanderTest, TwoCommandersHoldTwoConnections) {
   first.tryToSendCliCommand("one");
   second.tryToSendCliCommand("two");
   EXPECT_NE(first_connection, second_connection);
-  EXPECT_EQ(LinesOn(first_connection), (Lines{"", "one"}));
-  EXPECT_EQ(LinesOn(second_connection), (Lines{"", "two"}));
+  EXPECT_EQ(service().Lines(first_connection), (Lines{"", "one"}));
+  EXPECT_EQ(service().Lines(second_connection), (Lines{"", "two"}));
 }
 
 }  // namespace

@@ -11,14 +11,15 @@
 #include <gtest/gtest.h>
 #include <vqtcli/vqtcli.h>
 
-#include "sim/test_service.h"
+#include "tests/support/socket_path_override.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
 using Kind = CliFailure::Kind;
 using vqtsim::Faults;
-using vqtsim::ScopedSocketPath;
-using vqtsim::TestService;
+using vqttest::SocketPathOverride;
+using vqttest::TestService;
 
 vqtsim::ServiceOptions SampleDevice() {
   vqtsim::ServiceOptions options;
@@ -54,7 +55,7 @@ void ReadInput(const std::string& name) { VQTCliInputReader(name).tryToReadInput
 const KindCase kCases[] = {
     {"unreachable",
      [](TestService&) {
-       ScopedSocketPath nowhere("/nonexistent/cli.socket");
+       SocketPathOverride nowhere("/nonexistent/cli.socket");
        VQTCliCommandSender sender;
      },
      Kind::kUnreachable, "", "InitialisationFailureException: the CLI service cannot be reached"},
@@ -70,7 +71,7 @@ const KindCase kCases[] = {
      [](TestService&) {
        // The service goes away under a connected sender: its reconnect before the command fails.
        auto going = std::make_unique<TestService>();
-       ScopedSocketPath there(going->path());
+       SocketPathOverride there(going->path());
        VQTCliCommandSender sender;
        going.reset();
        sender.tryToQueryCliCommand("x");
@@ -160,7 +161,7 @@ const KindCase kCases[] = {
 class CliFailureTest : public ::testing::TestWithParam<KindCase> {
  protected:
   TestService service_{SampleDevice()};
-  ScopedSocketPath env_{service_.path()};
+  SocketPathOverride env_{service_.path()};
 };
 
 TEST_P(CliFailureTest, TellsTheKindAndTheDevicesAnswer) {
@@ -262,7 +263,7 @@ TEST(CliFailureBrokenTest, StaysTheDocumentedCommandFailure) {
   vqtsim::ServiceOptions options = SampleDevice();
   options.faults.flood_bytes = K7_CLI_MAX_READ_BYTES + 1;
   TestService service(options);
-  ScopedSocketPath env(service.path());
+  SocketPathOverride env(service.path());
   VQTCliCommandSender sender;
   try {
     sender.tryToQueryCliCommand("x");

@@ -12,15 +12,17 @@
 #include <vqtcli/k7_cli.h>
 #include <vqtcli/transport.h>
 
-#include "sim/test_service.h"
 #include "tests/support/open_fds.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/socket_path_override.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
-using vqtcli_test::CountOpenFds;
 using vqtsim::Faults;
-using vqtsim::ScopedSocketPath;
-using vqtsim::TestService;
+using vqttest::OpenDescriptorCount;
+using vqttest::SocketPathOverride;
+using vqttest::TestService;
 using Lines = std::vector<std::string>;
 
 static_assert(!std::is_copy_constructible_v<VQTCliCommandSender>, "one owner per handle");
@@ -30,7 +32,7 @@ static_assert(std::has_virtual_destructor_v<CliCommandSender>);
 class CommandSenderTest : public ::testing::Test {
  protected:
   TestService service_;
-  ScopedSocketPath env_{service_.path()};
+  SocketPathOverride env_{service_.path()};
 };
 
 TEST_F(CommandSenderTest, ConstructionConnectsAndQueriesReturnTheReplyUnchanged) {
@@ -107,10 +109,10 @@ TEST_F(CommandSenderTest, ServiceWithoutAPromptFailsTheConstruction) {
   Faults unanswered;
   unanswered.unanswered_empty_line = true;
   service_.SetFaults(unanswered);
-  const int fds_before = CountOpenFds();
+  const int fds_before = OpenDescriptorCount();
   EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException);
   EXPECT_TRUE(service_.WaitForOpenConnections(0));
-  EXPECT_EQ(CountOpenFds(), fds_before);
+  EXPECT_EQ(OpenDescriptorCount(), fds_before);
 }
 
 TEST_F(CommandSenderTest, SenderWithoutEstablishedConnectionRefusesCommands) {
@@ -122,7 +124,7 @@ TEST_F(CommandSenderTest, SenderWithoutEstablishedConnectionRefusesCommands) {
 }
 
 TEST_F(CommandSenderTest, DestructionClosesTheConnection) {
-  const int fds_before = CountOpenFds();
+  const int fds_before = OpenDescriptorCount();
   {
     CliCommandSender* sender = new VQTCliCommandSender();
     EXPECT_EQ(service_.OpenConnectionCount(), 1);
@@ -130,28 +132,25 @@ TEST_F(CommandSenderTest, DestructionClosesTheConnection) {
   }
   // The service runs in this process: its end of the connection closes once it has seen ours.
   EXPECT_TRUE(service_.WaitForOpenConnections(0));
-  EXPECT_EQ(CountOpenFds(), fds_before);
+  EXPECT_EQ(OpenDescriptorCount(), fds_before);
 }
 
 TEST(CommandSenderConstructionTest, UnreachableServiceThrowsAndLeavesNothingOpen) {
-  char dir_template[] = "/tmp/senderXXXXXX";
-  const std::string dir = mkdtemp(dir_template);
-  const std::string plain_file = dir + "/not-a-socket";
+  vqttest::ScratchDir dir;
+  const std::string plain_file = dir.File("not-a-socket");
   close(open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600));
-  const int fds_before = CountOpenFds();
-  for (const std::string& path : {dir + "/absent", plain_file}) {
-    ScopedSocketPath env(path);
+  const int fds_before = OpenDescriptorCount();
+  for (const std::string& path : {dir.File("absent"), plain_file}) {
+    SocketPathOverride env(path);
     EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException) << path;
-    EXPECT_EQ(CountOpenFds(), fds_before) << path;
+    EXPECT_EQ(OpenDescriptorCount(), fds_before) << path;
   }
-  unlink(plain_file.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(CommandSenderConstructionTest, EmptyOverrideMeansTheDevicePath) {
   if (access("/devices/cli_no_auth/cli.socket", F_OK) == 0) GTEST_SKIP() << "on a device";
   TestService service;
-  ScopedSocketPath env("");
+  SocketPathOverride env("");
   EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException);
   EXPECT_EQ(service.ConnectionCount(), 0);
 }

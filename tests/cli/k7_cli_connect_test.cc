@@ -15,45 +15,21 @@
 #include <vqtcli/k7_cli.h>
 
 #include "cli/k7_cli_handle.h"
+#include "tests/support/bound_socket.h"
+#include "tests/support/full_listen_queue.h"
+#include "tests/support/hand_made_handle.h"
 #include "tests/support/open_fds.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using vqtcli_test::CountOpenFds;
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/k7cliXXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~ScratchDir() { EXPECT_EQ(std::system(("rm -rf " + path_).c_str()), 0); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// A socket bound at `path`; listening with the given backlog, or not listening at all.
-int BoundSocket(const std::string& path, int backlog) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  if (backlog >= 0) {
-    EXPECT_EQ(listen(fd, backlog), 0);
-  }
-  return fd;
-}
+using vqttest::HandMadeHandle;
+using vqttest::OpenDescriptorCount;
+using vqttest::ScratchDir;
 
 // A record made by hand, as the library makes one, for the building-block functions.
 k7_cli_handle* ClosedHandle(const std::string& path, int timeout_ms) {
-  auto* handle = static_cast<k7_cli_handle*>(std::calloc(1, sizeof(k7_cli_handle)));
-  handle->path = strdup(path.c_str());
-  handle->fd = -1;
-  handle->timeout_ms = timeout_ms;
-  return handle;
+  return HandMadeHandle(-1, nullptr, timeout_ms, path);
 }
 
 TEST(K7CliInitialiseTest, RefusedArgumentsCreateNothing) {
@@ -74,13 +50,13 @@ TEST(K7CliInitialiseTest, RefusedArgumentsCreateNothing) {
       {absent.c_str(), 100, ENODEV},
       {absent.c_str(), -5, ENODEV},
   };
-  const int fds_before = CountOpenFds();
+  const int fds_before = OpenDescriptorCount();
   for (const Case& c : cases) {
     errno = 0;
     EXPECT_EQ(k7_cli_initialise(c.path, c.timeout_ms), nullptr);
     EXPECT_EQ(errno, c.expected_errno) << (c.path ? c.path : "(null)") << " " << c.timeout_ms;
   }
-  EXPECT_EQ(CountOpenFds(), fds_before);
+  EXPECT_EQ(OpenDescriptorCount(), fds_before);
 }
 
 TEST(K7CliInitialiseTest, PathThatAcceptsNoConnectionFailsWithEioAndLeavesNothing) {
@@ -88,63 +64,49 @@ TEST(K7CliInitialiseTest, PathThatAcceptsNoConnectionFailsWithEioAndLeavesNothin
   const std::string plain_file = dir.File("plain");
   close(open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600));
   const std::string not_listening = dir.File("bound.socket");
-  int bound = BoundSocket(not_listening, -1);
+  const int bound = vqttest::BoundSocket(not_listening);
+  ASSERT_GE(bound, 0);
 
-  const int fds_before = CountOpenFds();
+  const int fds_before = OpenDescriptorCount();
   for (const std::string& path : {plain_file, not_listening}) {
     errno = 0;
     EXPECT_EQ(k7_cli_initialise(path.c_str(), 100), nullptr) << path;
     EXPECT_EQ(errno, EIO) << path;
   }
-  EXPECT_EQ(CountOpenFds(), fds_before);
+  EXPECT_EQ(OpenDescriptorCount(), fds_before);
   close(bound);
 }
 
 TEST(K7CliOpenTest, ConnectToAFullListenQueueIsBoundedByTheTimeout) {
-  ScratchDir dir;
-  const std::string path = dir.File("hung.socket");
-  int listener = BoundSocket(path, 0);  // a service that never accepts
-  // Fill the queue: further connects would wait for the service forever.
-  int queued[4];
-  int filled = 0;
-  for (int& fd : queued) {
-    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) ++filled;
-  }
-  ASSERT_GT(filled, 0);
-  ASSERT_LT(filled, 4) << "the queue never filled";
+  // A service that never accepts, its queue full: further connects would wait for it forever.
+  vqttest::FullListenQueue queue;
+  ASSERT_GT(queue.filled(), 0);
+  ASSERT_LT(queue.filled(), 4) << "the queue never filled";
 
-  k7_cli_handle* handle = ClosedHandle(path, 50);
-  const int fds_before = CountOpenFds();
+  k7_cli_handle* handle = ClosedHandle(queue.path(), 50);
+  const int fds_before = OpenDescriptorCount();
   errno = 0;
   EXPECT_EQ(k7_cli_open(handle), 0);
   EXPECT_EQ(errno, EAGAIN);
   EXPECT_EQ(handle->fd, -1);
-  EXPECT_EQ(CountOpenFds(), fds_before);
+  EXPECT_EQ(OpenDescriptorCount(), fds_before);
   k7_cli_shutdown(&handle);
 
   errno = 0;
-  EXPECT_EQ(k7_cli_initialise(path.c_str(), 50), nullptr);
+  EXPECT_EQ(k7_cli_initialise(queue.path().c_str(), 50), nullptr);
   EXPECT_EQ(errno, EIO);
-
-  for (int fd : queued) close(fd);
-  close(listener);
 }
 
 TEST(K7CliHandleStateTest, OpenOnAnOpenHandleChangesNothing) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  k7_cli_handle* handle = ClosedHandle("/nonexistent", 100);
-  handle->fd = pair[0];
-  const int fds_before = CountOpenFds();
+  k7_cli_handle* handle = HandMadeHandle(pair[0], nullptr);
+  const int fds_before = OpenDescriptorCount();
   errno = 0;
   EXPECT_EQ(k7_cli_open(handle), 0);
   EXPECT_EQ(errno, EISCONN);
   EXPECT_EQ(handle->fd, pair[0]);
-  EXPECT_EQ(CountOpenFds(), fds_before);
+  EXPECT_EQ(OpenDescriptorCount(), fds_before);
   k7_cli_shutdown(&handle);
   EXPECT_EQ(fcntl(pair[0], F_GETFD), -1) << "shutdown closes the handle's descriptor";
   close(pair[1]);
@@ -181,8 +143,7 @@ TEST(K7CliReleaseTest, ShutdownAndSafefreeAcceptNullAndNullTheirPointer) {
 TEST(K7CliArgumentTest, QueryAndSendRefuseNullArgumentsWithoutSending) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  k7_cli_handle* handle = ClosedHandle("/nonexistent", 100);
-  handle->fd = pair[0];
+  k7_cli_handle* handle = HandMadeHandle(pair[0], nullptr);
   char* reply = nullptr;
   struct Case {
     int result;

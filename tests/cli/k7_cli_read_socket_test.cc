@@ -74,6 +74,8 @@ TEST_F(ReadSocketTest, TerminatorStraddlingAChunkBoundaryConsumesBothChunks) {
 TEST_F(ReadSocketTest, TerminatorSplitAcrossTwoArrivalsIsFound) {
   std::thread writer([this] {
     Send("first part\ncl");
+    // Two arrivals, apart in time, well inside the quiet period: the pacing is what this test
+    // is about.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     Send("i> behind");
   });

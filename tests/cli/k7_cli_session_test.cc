@@ -18,15 +18,17 @@
 #include <vqtcli/k7_cli.h>
 
 #include "cli/k7_cli_handle.h"
-#include "sim/test_service.h"
+#include "tests/support/hand_made_handle.h"
 #include "tests/support/open_fds.h"
+#include "tests/support/test_service.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
-using vqtcli_test::CountOpenFds;
 using vqtsim::Faults;
 using vqtsim::ServiceOptions;
-using vqtsim::TestService;
+using vqttest::OpenDescriptorCount;
+using vqttest::TestService;
 using Lines = std::vector<std::string>;
 
 constexpr int kTimeoutMs = 100;
@@ -151,13 +153,13 @@ TEST(EmptyPrompt, ServiceWithoutAPromptIsAFailedConnect) {
     options.faults = c.faults;
     options.prompt = c.prompt;
     TestService service(options);
-    const int fds_before = CountOpenFds();
+    const int fds_before = OpenDescriptorCount();
     errno = 0;
     EXPECT_EQ(k7_cli_initialise(service.path().c_str(), kTimeoutMs), nullptr) << c.name;
     EXPECT_EQ(errno, EIO) << c.name;
     // The service runs in this process: its end closes once it has seen ours.
     EXPECT_TRUE(service.WaitForOpenConnections(0)) << c.name;
-    EXPECT_EQ(CountOpenFds(), fds_before) << c.name;
+    EXPECT_EQ(OpenDescriptorCount(), fds_before) << c.name;
     EXPECT_EQ(service.Lines(1), Lines{""}) << c.name;
   }
 }
@@ -220,11 +222,7 @@ TEST(SessionWrite, RefusedWriteFailsWithoutSignalAndClosesTheHandle) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   ASSERT_EQ(shutdown(pair[1], SHUT_RD), 0);  // still open for writing: no end of stream
-  auto* handle = static_cast<k7_cli_handle*>(std::calloc(1, sizeof(k7_cli_handle)));
-  handle->path = strdup("/nonexistent");
-  handle->fd = pair[0];
-  handle->prompt = strdup("\ncli> ");
-  handle->timeout_ms = kTimeoutMs;
+  k7_cli_handle* handle = vqttest::HandMadeHandle(pair[0], "\ncli> ", kTimeoutMs);
   errno = 0;
   EXPECT_EQ(k7_cli_send(handle, "cmd"), 0);
   EXPECT_EQ(errno, EIO);
@@ -235,17 +233,15 @@ TEST(SessionWrite, RefusedWriteFailsWithoutSignalAndClosesTheHandle) {
 }
 
 TEST_F(SessionTest, NegativeTimeoutFailsEveryReadAndLeavesNothingBehind) {
-  const int fds_before = CountOpenFds();
+  const int fds_before = OpenDescriptorCount();
   errno = 0;
   EXPECT_EQ(k7_cli_initialise(service_.path().c_str(), -1), nullptr);
   EXPECT_EQ(errno, EIO) << "even though the service is there";
   // The service runs in this process: it may accept the connection only after the client has
   // given up, and its end closes once it has seen ours.
-  for (int waited_ms = 0; service_.ConnectionCount() < 1 && waited_ms < 30000; ++waited_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(vqttest::WaitFor([&] { return service_.ConnectionCount() >= 1; }));
   EXPECT_TRUE(service_.WaitForOpenConnections(0));
-  EXPECT_EQ(CountOpenFds(), fds_before);
+  EXPECT_EQ(OpenDescriptorCount(), fds_before);
   Connect();
   EXPECT_EQ(Query(handle_, "cmd", -1), "<failed>");
   EXPECT_EQ(errno, EIO);

@@ -98,11 +98,13 @@ grep -q "^VQTCLI_LIBDIR:INTERNAL=.*$(basename "$libdir")\$" "$work/cpp-pkgconfig
 # --- Run them against the installed simulator ---
 socket=$work/cli.socket
 outbox=$work/outbox.jsonl
-"$prefix/bin/vqt-cli-sim" --socket "$socket" --outbox "$outbox" \
-  --card 1=K7SER --input 1.2=high --output relay1=open >"$work/sim.log" 2>&1 &
+# It says "listening on PATH" on its standard output once it accepts connections.
+coproc sim { exec "$prefix/bin/vqt-cli-sim" --socket "$socket" --outbox "$outbox" \
+  --card 1=K7SER --input 1.2=high --output relay1=open 2>"$work/sim.log"; }
 sim_pid=$!
-for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.05; done
-[ -S "$socket" ] || fail "the simulator did not start"
+ready=""
+read -r -t 60 ready <&"${sim[0]}" || true
+[ "$ready" = "listening on $socket" ] || fail "the simulator did not start: $(cat "$work/sim.log")"
 export VQT_CLI_SOCKET=$socket
 vqtcli=$prefix/bin/vqtcli
 

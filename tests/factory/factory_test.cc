@@ -13,6 +13,7 @@
 #include <vqtcli/factory.h>
 
 #include "tests/support/open_fds.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -22,17 +23,16 @@ using Lines = std::vector<std::string>;
 // Every getter gives null and leaves no descriptor open, both with nothing at the socket path
 // and with something there that accepts no connection (a plain file).
 TEST(FactoryUnreachableTest, EveryGetterReturnsNullAndLeavesNothingOpen) {
-  char folder[] = "/tmp/vqtcli-factory-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string missing = std::string(folder) + "/missing.socket";
-  const std::string plain_file = std::string(folder) + "/plain.socket";
+  vqttest::ScratchDir folder;
+  const std::string missing = folder.File("missing.socket");
+  const std::string plain_file = folder.File("plain.socket");
   const int file = open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(file, 0);
   close(file);
 
   for (const std::string& path : {missing, plain_file}) {
-    vqtsim::ScopedSocketPath socket(path);
-    const int fds_before = vqtcli_test::CountOpenFds();
+    vqttest::SocketPathOverride socket(path);
+    const int fds_before = vqttest::OpenDescriptorCount();
     VQTCliFactory factory;
     EXPECT_EQ(factory.getInputControl(), nullptr) << path;
     EXPECT_EQ(factory.getOutputSetter(), nullptr) << path;
@@ -40,10 +40,8 @@ TEST(FactoryUnreachableTest, EveryGetterReturnsNullAndLeavesNothingOpen) {
     EXPECT_EQ(factory.getEmailMessageSender(), nullptr) << path;
     EXPECT_EQ(factory.getCliCommander(), nullptr) << path;
     EXPECT_EQ(factory.getRebooter(), nullptr) << path;
-    EXPECT_EQ(vqtcli_test::CountOpenFds(), fds_before) << path;
+    EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before) << path;
   }
-  std::remove(plain_file.c_str());
-  rmdir(folder);
 }
 
 class FactoryTest : public vqttest::ServiceFixture {};
@@ -86,15 +84,15 @@ TEST_F(FactoryTest, ObjectsHaveOwnConnectionsAndOutliveTheFactory) {
   rebooter->tryToReboot();
 
   // The six connections were opened in getter order; the seventh was the reader's lookup.
-  EXPECT_EQ(LinesOn(base + 1), (Lines{"", "status.sio1.input_2"}));
-  EXPECT_EQ(LinesOn(base + 2),
+  EXPECT_EQ(service().Lines(base + 1), (Lines{"", "status.sio1.input_2"}));
+  EXPECT_EQ(service().Lines(base + 2),
             (Lines{"", "help.debug.output.output=lamp", "help.debug.output.change=open",
                    "help.debug.output.submit"}));
-  EXPECT_EQ(LinesOn(base + 3).at(1), "help.debug.sms.recipient=s");
-  EXPECT_EQ(LinesOn(base + 4).at(1), "help.debug.email.recipient=e");
-  EXPECT_EQ(LinesOn(base + 5), (Lines{"", "version"}));
-  EXPECT_EQ(LinesOn(base + 6), (Lines{"", "administration.reset.reset"}));
-  EXPECT_EQ(LinesOn(base + 7), (Lines{"", "status.device_info.slot[1].board_type"}));
+  EXPECT_EQ(service().Lines(base + 3).at(1), "help.debug.sms.recipient=s");
+  EXPECT_EQ(service().Lines(base + 4).at(1), "help.debug.email.recipient=e");
+  EXPECT_EQ(service().Lines(base + 5), (Lines{"", "version"}));
+  EXPECT_EQ(service().Lines(base + 6), (Lines{"", "administration.reset.reset"}));
+  EXPECT_EQ(service().Lines(base + 7), (Lines{"", "status.device_info.slot[1].board_type"}));
 }
 
 TEST_F(FactoryTest, TwoCallsGiveTwoObjectsAndDestroyingOneLeavesTheOther) {

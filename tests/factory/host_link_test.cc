@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 #include <vqtcli/vqtcli.h>
 
-#include "sim/test_service.h"
+#include "tests/support/socket_path_override.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
 TEST(HostLinkTest, FactoryObjectsAndExceptionsCrossTheLibraryBoundary) {
-  vqtsim::TestService service;
-  vqtsim::ScopedSocketPath socket(service.path());
+  vqttest::TestService service;
+  vqttest::SocketPathOverride socket(service.path());
   service.SetReply("help.debug.output.output=", "");
   service.SetReply("help.debug.output.output=lamp", "no such output");
 
@@ -38,7 +39,7 @@ TEST(HostLinkTest, FactoryObjectsAndExceptionsCrossTheLibraryBoundary) {
 }
 
 TEST(HostLinkTest, UnreachableServiceGivesNullAndConstructorsThrowByType) {
-  vqtsim::ScopedSocketPath absent("/nonexistent-vqtcli-test/cli.socket");
+  vqttest::SocketPathOverride absent("/nonexistent-vqtcli-test/cli.socket");
   VQTCliFactory factory;
   EXPECT_EQ(factory.getRebooter(), nullptr);
   EXPECT_THROW(VQTCliCliCommander(), InitialisationFailureException);

@@ -13,11 +13,12 @@
 #include <vqtcli/outputs.h>
 
 #include "fuzz/host_lines.h"
-#include "tests/support/line_service.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
-using vqttest::LineService;
+using vqttest::ServiceProcess;
 
 enum class Field { kOutputName, kInputName, kRecipients, kThird, kBody };
 enum class Kind { kOutput, kInput, kEmail, kSms };
@@ -67,10 +68,10 @@ const std::vector<Case>& AllCases() {
 }
 
 // The lines of all connections, without the empty line that learns each connection's prompt.
-std::vector<std::string> SentLines(const LineService& service) {
+std::vector<std::string> SentLines(const ServiceProcess& service) {
   std::vector<std::string> lines;
   std::vector<int> seen;
-  for (const auto& l : service.Transcript()) {
+  for (const auto& l : service.LineEvents()) {
     bool first = true;
     for (int c : seen) first = first && c != l.connection;
     if (first) {
@@ -86,16 +87,19 @@ class Injection : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(Injection, TranscriptHoldsOnlyTheLinesTheCallDescribes) {
   const Case& c = AllCases()[GetParam()];
-  vqttest::LineServiceOptions options;
-  options.echo = false;  // output lines are accepted with an empty reply
+  // The device takes the messages; the output of the case's name, whatever it is, is accepted.
+  const std::string name = (c.kind == Kind::kOutput ? "relay" : "1.2") + c.value;
+  vqtsim::ServiceOptions options;
   options.replies = {{"status.device_info.slot[1].board_type", "K7SER"},
-                     {"status.sio1.input_2", "high"}};
-  LineService service(options);
+                     {"status.sio1.input_2", "high"},
+                     {"help.debug.output.output=" + name, ""},
+                     {"help.debug.output.change=open", ""},
+                     {"help.debug.output.submit", ""}};
+  ServiceProcess service(options);
   vqttest::SocketPathOverride env(service.path());
   bool complete = false;
   std::string why;
   if (c.kind == Kind::kOutput) {
-    const std::string name = "relay" + c.value;
     try {
       VQTCliOutputSetter setter(name);
       setter.tryToSetOutputState(OutputState("open"));
@@ -103,10 +107,9 @@ TEST_P(Injection, TranscriptHoldsOnlyTheLinesTheCallDescribes) {
     } catch (const InvalidNameException&) {
     } catch (const CommandFailureException&) {
     }
-    ASSERT_TRUE(service.WaitUntilAllClosed());
+    ASSERT_TRUE(service.WaitForOpenConnections(0));
     why = vqtfuzz::CheckOutputLines(SentLines(service), name, "open", complete);
   } else if (c.kind == Kind::kInput) {
-    const std::string name = "1.2" + c.value;
     try {
       VQTCliInputReader reader(name);
       reader.tryToReadInputState();
@@ -115,7 +118,7 @@ TEST_P(Injection, TranscriptHoldsOnlyTheLinesTheCallDescribes) {
     } catch (const InvalidInputStateException&) {
     } catch (const CommandFailureException&) {
     }
-    ASSERT_TRUE(service.WaitUntilAllClosed());
+    ASSERT_TRUE(service.WaitForOpenConnections(0));
     why = vqtfuzz::CheckInputLines(SentLines(service), name, complete);
     EXPECT_FALSE(complete) << "a name with " << c.value.size() << " bytes of junk was read";
   } else {
@@ -138,7 +141,7 @@ TEST_P(Injection, TranscriptHoldsOnlyTheLinesTheCallDescribes) {
     } catch (const CommandFailureException&) {
     }
     // Every line the objects wrote is in the transcript once their connections have ended.
-    ASSERT_TRUE(service.WaitUntilAllClosed());
+    ASSERT_TRUE(service.WaitForOpenConnections(0));
     why = vqtfuzz::CheckMessageLines(
         SentLines(service), c.kind == Kind::kEmail ? vqtfuzz::kEmailTexts : vqtfuzz::kSmsTexts,
         recipients, third, body, complete);

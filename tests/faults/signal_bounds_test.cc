@@ -22,13 +22,18 @@
 #include <vqtcli/transport.h>
 
 #include "cli/k7_cli_handle.h"
+#include "tests/support/full_listen_queue.h"
+#include "tests/support/hand_made_handle.h"
 #include "tests/support/interval_timer.h"
-#include "tests/support/line_service.h"
+#include "tests/support/open_fds.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
+using vqttest::FullListenQueue;
+using vqttest::HandMadeHandle;
 using vqttest::IntervalTimer;
-using vqttest::LineService;
 using vqttest::OpenDescriptorCount;
 using vqttest::SocketPathOverride;
 
@@ -54,56 +59,6 @@ class SignalBounds : public ::testing::TestWithParam<TimerCase> {
   }
 };
 
-sockaddr_un AddressOf(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  return address;
-}
-
-// A service that listens with a backlog of 0 and never accepts, its queue already full: a
-// further connect waits for room that never comes.
-class FullListenQueue {
- public:
-  FullListenQueue() {
-    char tmpl[] = "/tmp/vqtfullXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    path_ = dir_ + "/cli.socket";
-    const sockaddr_un address = AddressOf(path_);
-    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 0), 0);
-    for (int& fd : queued_) {
-      fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) ++filled_;
-    }
-  }
-  ~FullListenQueue() {
-    for (int fd : queued_) close(fd);
-    close(listener_);
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  bool full() const { return filled_ > 0 && filled_ < 4; }
-
- private:
-  std::string dir_, path_;
-  int listener_ = -1;
-  int queued_[4] = {-1, -1, -1, -1};
-  int filled_ = 0;
-};
-
-// A handle as the library makes one, on a descriptor of the test's, with its prompt learnt.
-k7_cli_handle* HandleOn(int fd, const char* prompt) {
-  auto* handle = static_cast<k7_cli_handle*>(std::calloc(1, sizeof(k7_cli_handle)));
-  handle->path = strdup("/nonexistent");
-  handle->fd = fd;
-  handle->prompt = strdup(prompt);
-  handle->timeout_ms = kQuietMs;
-  return handle;
-}
-
 template <typename Call>
 std::chrono::steady_clock::duration TimeOf(Call call) {
   const auto start = std::chrono::steady_clock::now();
@@ -117,9 +72,7 @@ TEST_P(SignalBounds, ConnectIntoAFullListenQueueFailsWithinItsBound) {
   const int baseline = OpenDescriptorCount();
   auto timer = StartTimer();
 
-  k7_cli_handle* closed = HandleOn(-1, "cli> ");
-  closed->path = static_cast<char*>(std::realloc(closed->path, queue.path().size() + 1));
-  std::strcpy(closed->path, queue.path().c_str());
+  k7_cli_handle* closed = HandMadeHandle(-1, "cli> ", kQuietMs, queue.path());
   int opened = -1, open_errno = 0;
   auto took = TimeOf([&] {
     opened = k7_cli_open(closed);
@@ -168,7 +121,7 @@ TEST_P(SignalBounds, WriteThatTheServiceNeverTakesFailsWithinItsBound) {
     SCOPED_TRACE(c.what);
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    k7_cli_handle* handle = HandleOn(pair[0], "cli> ");
+    k7_cli_handle* handle = HandMadeHandle(pair[0], "cli> ", kQuietMs);
     std::string filler;
     if (c.buffer_full_before) {
       const std::string block(4096, 'f');
@@ -206,7 +159,9 @@ TEST_P(SignalBounds, WriteThatTheServiceNeverTakesFailsWithinItsBound) {
 }
 
 TEST_P(SignalBounds, ConnectsAndExchangesThatCanGoOnSucceedOnce) {
-  LineService service;
+  vqtsim::ServiceOptions echoing;
+  echoing.unknown_reply = "re:";  // a line it does not know: "re:" and the line
+  vqttest::ServiceProcess service(echoing);
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   {
@@ -235,7 +190,7 @@ TEST_P(SignalBounds, ConnectsAndExchangesThatCanGoOnSucceedOnce) {
 TEST_P(SignalBounds, LongLineToASlowReaderGoesOutWholeAndOnce) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  k7_cli_handle* handle = HandleOn(pair[0], "cli> ");
+  k7_cli_handle* handle = HandMadeHandle(pair[0], "cli> ", kQuietMs);
   const std::string command(1 << 20, 'x');
   std::string seen;
   std::thread service([&] {

@@ -24,7 +24,9 @@
 
 #include "cli/k7_cli_handle.h"
 #include "tests/support/interval_timer.h"
-#include "tests/support/line_service.h"
+#include "tests/support/open_fds.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
@@ -36,12 +38,21 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+using vqttest::Event;
 using vqttest::IntervalTimer;
-using vqttest::LineService;
-using vqttest::LineServiceOptions;
 using vqttest::OpenDescriptorCount;
 using vqttest::SocketPathOverride;
-using vqttest::TranscriptLine;
+
+using vqttest::ServiceProcess;
+
+// The stand-in service of these tests runs in a process of its own, so that the descriptors
+// and memory counted here are the client's alone. It answers a line it does not know with "re:"
+// and the line.
+vqtsim::ServiceOptions Echoing() {
+  vqtsim::ServiceOptions options;
+  options.unknown_reply = "re:";
+  return options;
+}
 
 // Queries through the C interface; "<failed:errno>" on failure.
 std::string Query(k7_cli_handle* handle, const std::string& command, int timeout_ms = 0) {
@@ -63,7 +74,7 @@ long ResidentKilobytes() {
 TEST(ManyConnections, FiveHundredSendersAliveAtOnceAllWorkAndReleaseTheirDescriptors) {
   constexpr int kSenders = 500;
   constexpr int kBuilders = 50;
-  LineService service;
+  ServiceProcess service(Echoing());
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   std::vector<std::unique_ptr<VQTCliCommandSender>> senders(kSenders);
@@ -102,7 +113,7 @@ TEST(ManyConnections, HostWithMoreThan1024DescriptorsOpenStillTalksToTheService)
   raised.rlim_cur = limit.rlim_max;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
   ASSERT_GT(raised.rlim_cur, 1100u) << "the hard limit leaves no room above 1024";
-  LineService service;
+  ServiceProcess service(Echoing());
   std::vector<int> fillers;
   int fd;
   do {
@@ -135,9 +146,9 @@ class DroppingService : public ::testing::TestWithParam<int> {};
 
 TEST_P(DroppingService, EveryDropEndsOneReplyAndTheNextCommandReconnectsAtOnce) {
   const int n = GetParam();
-  LineServiceOptions options;
-  options.close_after_lines = n;
-  LineService service(options);
+  vqtsim::ServiceOptions options = Echoing();
+  options.faults.close_after_lines = n;
+  ServiceProcess service(options);
   const int baseline = OpenDescriptorCount();
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
@@ -159,7 +170,7 @@ TEST_P(DroppingService, EveryDropEndsOneReplyAndTheNextCommandReconnectsAtOnce) 
 INSTANTIATE_TEST_SUITE_P(LinesPerConnection, DroppingService, ::testing::Values(2, 3, 7));
 
 TEST(ServiceDeath, KilledAndRestartedServiceFailsOneCallThenServesAgain) {
-  LineService service;
+  ServiceProcess service(Echoing());
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   VQTCliCommandSender sender;
@@ -178,7 +189,7 @@ TEST(ServiceDeath, KilledAndRestartedServiceFailsOneCallThenServesAgain) {
 // periods each) and exchanges succeed with the right replies; a reply that ends on silence
 // still ends after the quiet period, and each command reached the service once.
 TEST(Signals, IntervalTimerInterruptsNothingThatTheHostSees) {
-  LineService service;
+  ServiceProcess service(Echoing());
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   {
@@ -188,7 +199,7 @@ TEST(Signals, IntervalTimerInterruptsNothingThatTheHostSees) {
       ASSERT_NE(handle, nullptr) << "connect " << i << ", errno " << errno;
       EXPECT_EQ(Query(handle, "q" + std::to_string(i)), "re:q" + std::to_string(i));
       const auto start = std::chrono::steady_clock::now();
-      EXPECT_EQ(Query(handle, "silent"), "") << "ends on silence, not on the signal";
+      EXPECT_EQ(Query(handle, "sim.unanswered"), "") << "ends on silence, not on the signal";
       EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
       k7_cli_shutdown(&handle);
     }
@@ -205,7 +216,7 @@ TEST(Signals, IntervalTimerInterruptsNothingThatTheHostSees) {
   std::vector<std::string> expected;
   for (int i = 0; i < 3; ++i) {
     expected.push_back("q" + std::to_string(i));
-    expected.push_back("silent");
+    expected.push_back("sim.unanswered");
   }
   for (int i = 0; i < 10; ++i) expected.push_back("s" + std::to_string(i));
   expected.push_back("sent once");
@@ -241,7 +252,7 @@ class NoDescriptorLeft {
 
 TEST(Descriptors, WithNoDescriptorLeftConstructionFailsCleanlyAndWorksAgainAfterwards) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer runtime needs descriptors; checked unsanitized";
-  LineService service;
+  ServiceProcess service(Echoing());
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   NoDescriptorLeft no_descriptor_left;
@@ -265,7 +276,7 @@ TEST(Descriptors, WithNoDescriptorLeftConstructionFailsCleanlyAndWorksAgainAfter
 
 TEST(Descriptors, WithNoDescriptorLeftTheFactoryHandsOutNullAndWorksAgainAfterwards) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer runtime needs descriptors; checked unsanitized";
-  LineService service;
+  ServiceProcess service(Echoing());
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   VQTCliFactory factory;
@@ -290,7 +301,7 @@ TEST(Descriptors, WithNoDescriptorLeftTheFactoryHandsOutNullAndWorksAgainAfterwa
 }
 
 TEST(Descriptors, LosingDescriptorsMidSessionFailsTheReconnectOnly) {
-  LineService service;
+  ServiceProcess service(Echoing());
   const int baseline = OpenDescriptorCount();
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
@@ -305,11 +316,11 @@ TEST(Descriptors, LosingDescriptorsMidSessionFailsTheReconnectOnly) {
 }
 
 TEST(Pacing, LongRepliesBelowTheBoundAreGatheredWhole) {
-  LineService service;
+  ServiceProcess service(Echoing());
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
   for (std::size_t size : {std::size_t{16} << 20, std::size_t{20} << 20}) {
-    std::string reply = Query(handle, "flood " + std::to_string(size));
+    std::string reply = Query(handle, "sim.flood " + std::to_string(size));
     ASSERT_EQ(reply.size(), size);
     EXPECT_EQ(reply.substr(0, 5), "abcde");
     EXPECT_EQ(reply.find('\n'), std::string::npos);
@@ -323,8 +334,8 @@ TEST(Pacing, LongRepliesBelowTheBoundAreGatheredWhole) {
 // fail once the read has taken in the bound, instead of growing the host or never returning,
 // and memory stays near the bound.
 TEST(Pacing, FloodBeyondTheBoundFailsQuerySendAndConnect) {
-  const std::string flood = "flood " + std::to_string(2 * std::size_t{K7_CLI_MAX_READ_BYTES});
-  LineService service;
+  const std::string flood = "sim.flood " + std::to_string(2 * std::size_t{K7_CLI_MAX_READ_BYTES});
+  ServiceProcess service(Echoing());
   const int baseline = OpenDescriptorCount();
   const long before_kb = ResidentKilobytes();
   const auto start = std::chrono::steady_clock::now();
@@ -342,9 +353,9 @@ TEST(Pacing, FloodBeyondTheBoundFailsQuerySendAndConnect) {
     EXPECT_THROW(sender.tryToQueryCliCommand(flood), CommandFailureException);
     EXPECT_EQ(errno, EMSGSIZE) << "the sender tells why";
   }
-  LineServiceOptions flooding;
-  flooding.greeting_flood_bytes = 2 * std::size_t{K7_CLI_MAX_READ_BYTES};
-  LineService greeter(flooding);
+  vqtsim::ServiceOptions flooding;
+  flooding.faults.greeting_flood_bytes = 2 * std::size_t{K7_CLI_MAX_READ_BYTES};
+  ServiceProcess greeter(flooding);
   errno = 0;
   EXPECT_EQ(k7_cli_initialise(greeter.path().c_str(), 100), nullptr);
   EXPECT_EQ(errno, EIO);
@@ -362,30 +373,30 @@ TEST(Pacing, FloodBeyondTheBoundFailsQuerySendAndConnect) {
 // more fails. Each flood reached the service as its own command.
 TEST(Pacing, ReplyUpToTheBoundIsReturnedWholeAndOneByteMoreFails) {
   constexpr std::size_t kBound = K7_CLI_MAX_READ_BYTES;
-  LineService service;
+  ServiceProcess service(Echoing());
   const int baseline = OpenDescriptorCount();
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
   std::vector<std::string> sent;
   for (std::size_t bytes : {kBound - 1, kBound}) {
-    sent.push_back("flood " + std::to_string(bytes));
+    sent.push_back("sim.flood " + std::to_string(bytes));
     const std::string reply = Query(handle, sent.back(), 1000);
     EXPECT_EQ(reply.size(), bytes) << reply.substr(0, 40);
     EXPECT_EQ(reply.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
         << "the flood's letters only, no prompt";
   }
-  sent.push_back("flood " + std::to_string(kBound + 1));
+  sent.push_back("sim.flood " + std::to_string(kBound + 1));
   EXPECT_EQ(Query(handle, sent.back(), 1000), "<failed:" + std::to_string(EIO) + ">");
   EXPECT_EQ(handle->fd, -1);
   k7_cli_shutdown(&handle);
   {
     SocketPathOverride env(service.path());
     VQTCliCommandSender sender;
-    sent.push_back("flood " + std::to_string(kBound));
+    sent.push_back("sim.flood " + std::to_string(kBound));
     EXPECT_EQ(sender.tryToQueryCliCommand(sent.back()).size(), kBound);
   }
   EXPECT_EQ(OpenDescriptorCount(), baseline);
-  ASSERT_TRUE(service.WaitUntilAllClosed());
+  ASSERT_TRUE(service.WaitForOpenConnections(0));
   EXPECT_EQ(service.Commands(), sent);
 }
 
@@ -394,26 +405,24 @@ TEST(Pacing, TrickleBelowTheQuietPeriodIsGatheredUntilThePrompt) {
   // on. A pause stretched past 100 ms by a loaded machine ends the read early with a prefix,
   // which is the designed behaviour too; that connection is then closed, so the rest of the
   // trickle cannot reach the next command, which gets its own reply on a new connection.
-  LineService service;
+  ServiceProcess service(Echoing());
   SocketPathOverride env(service.path());
   VQTCliCommandSender sender;
   const std::string whole = "ddddd";
-  std::string reply = sender.tryToQueryCliCommand("drip 5");
+  std::string reply = sender.tryToQueryCliCommand("sim.drip 90 ddddd");
   EXPECT_EQ(whole.compare(0, reply.size(), reply), 0) << "not a prefix: " << reply;
   EXPECT_EQ(sender.tryToQueryCliCommand("after"), "re:after");
-  const std::vector<TranscriptLine> lines = service.Transcript();
+  const std::vector<Event> lines = service.LineEvents();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().line, "after");
   EXPECT_EQ(lines.back().connection, reply == whole ? 1 : 2);
 }
 
 TEST(Pacing, TrickleOnTheCClientWithALongerQuietPeriodIsAlwaysWhole) {
-  LineServiceOptions options;
-  options.drip_ms = 20;
-  LineService service(options);
+  ServiceProcess service(Echoing());
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 1000);
   ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(Query(handle, "drip 10"), "dddddddddd");
+  EXPECT_EQ(Query(handle, "sim.drip 20 dddddddddd"), "dddddddddd");
   k7_cli_shutdown(&handle);
 }
 

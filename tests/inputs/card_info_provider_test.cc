@@ -29,15 +29,15 @@ TEST_F(CardInfoProviderTest, KnownTypesGiveTheirBoardNameOverOneShortConnection)
   for (const auto& c : cases) {
     service().SetReply(BoardTypeLine(c.slot), c.type);
     service().ClearEvents();
-    const int fds_before = vqtcli_test::CountOpenFds();
+    const int fds_before = vqttest::OpenDescriptorCount();
     CardInfoProvider provider;
     std::string name = "previous";
     EXPECT_TRUE(provider.get_board_name(c.slot, name));
     EXPECT_EQ(name, c.name);
-    EXPECT_EQ(LinesOn(NewestConnection()), (Lines{"", BoardTypeLine(c.slot)}));
+    EXPECT_EQ(service().Lines(NewestConnection()), (Lines{"", BoardTypeLine(c.slot)}));
     EXPECT_EQ(service().Commands(), Lines{BoardTypeLine(c.slot)});
     EXPECT_TRUE(service().WaitForOpenConnections(0)) << "the lookup's connection stayed open";
-    EXPECT_EQ(vqtcli_test::CountOpenFds(), fds_before);
+    EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
   }
 }
 
@@ -70,7 +70,7 @@ TEST_F(CardInfoProviderTest, TypeIsReplacedAndSlotsArePassedOnUnchecked) {
 
 TEST_F(CardInfoProviderTest, FailedQueryPassesThroughAndReleasesTheConnection) {
   BreakExchangesOf(BoardTypeLine(5));
-  const int fds_before = vqtcli_test::CountOpenFds();
+  const int fds_before = vqttest::OpenDescriptorCount();
   CardInfoProvider provider;
   std::string type = "kept";
   try {
@@ -81,12 +81,12 @@ TEST_F(CardInfoProviderTest, FailedQueryPassesThroughAndReleasesTheConnection) {
   }
   EXPECT_EQ(type, "kept");
   EXPECT_TRUE(service().WaitForOpenConnections(0));
-  EXPECT_EQ(vqtcli_test::CountOpenFds(), fds_before);
+  EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
 }
 
 TEST(CardInfoProviderAbsentServiceTest, BothOperationsThrowInitialisationFailure) {
-  vqtsim::ScopedSocketPath absent("/nonexistent-vqtcli-test/cli.socket");
-  const int fds_before = vqtcli_test::CountOpenFds();
+  vqttest::SocketPathOverride absent("/nonexistent-vqtcli-test/cli.socket");
+  const int fds_before = vqttest::OpenDescriptorCount();
   CardInfoProvider provider;
   std::string text = "kept";
   ::testing::internal::CaptureStdout();
@@ -94,7 +94,7 @@ TEST(CardInfoProviderAbsentServiceTest, BothOperationsThrowInitialisationFailure
   EXPECT_THROW(provider.get_board_name(1, text), InitialisationFailureException);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(text, "kept");
-  EXPECT_EQ(vqtcli_test::CountOpenFds(), fds_before);
+  EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
 }
 
 }  // namespace

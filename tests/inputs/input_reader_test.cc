@@ -15,7 +15,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-using Kind = vqtsim::Event::Kind;
+using Kind = vqttest::Event::Kind;
 
 class InputReaderTest : public vqttest::ServiceFixture {
  protected:
@@ -37,8 +37,8 @@ TEST_F(InputReaderTest, ReadLooksUpTheCardOnAFreshConnectionThenQueriesItsOwn) {
   EXPECT_EQ(reader.tryToReadInputState(), "high");
   const int lookup = NewestConnection();
   ASSERT_NE(lookup, own);
-  EXPECT_EQ(LinesOn(lookup), (Lines{"", "status.device_info.slot[1].board_type"}));
-  EXPECT_EQ(LinesOn(own), Lines{"status.sio1.input_2"});
+  EXPECT_EQ(service().Lines(lookup), (Lines{"", "status.device_info.slot[1].board_type"}));
+  EXPECT_EQ(service().Lines(own), Lines{"status.sio1.input_2"});
   EXPECT_EQ(service().Commands(),
             (Lines{"status.device_info.slot[1].board_type", "status.sio1.input_2"}));
   // The lookup's connection opened after the read began and is closed again.
@@ -164,7 +164,7 @@ TEST_F(InputReaderTest, UnreachableLookupFailsWithInitialisationAndSendsNothing)
   service().ClearEvents();
   {
     // The reader keeps its connection; only the lookup's new connection finds nothing.
-    vqtsim::ScopedSocketPath absent("/nonexistent-vqtcli-test/cli.socket");
+    vqttest::SocketPathOverride absent("/nonexistent-vqtcli-test/cli.socket");
     EXPECT_THROW(reader.tryToReadInputState(), InitialisationFailureException);
   }
   EXPECT_TRUE(service().Events().empty());

@@ -10,9 +10,10 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/inputs.h>
 
-#include "tests/support/line_service.h"
 #include "tests/support/read_outcome.h"
+#include "tests/support/service_process.h"
 #include "tests/support/small_stack.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ Judged Judge(VQTCliInputReader& reader, const std::string& name) {
 }
 
 TEST(LongInputNames, FailLikeShortOnesOnASmallStackWithoutTraffic) {
-  vqttest::LineServiceOptions options;
+  vqtsim::ServiceOptions options;
   options.replies = {{"status.device_info.slot[1].board_type", "K7SER"}};
-  vqttest::LineService service(options);
+  vqttest::ServiceProcess service(options);
   vqttest::SocketPathOverride env(service.path());
   const std::string digits(1000000, '7');
   struct Case {
@@ -83,10 +84,10 @@ TEST(LongInputNames, FailLikeShortOnesOnASmallStackWithoutTraffic) {
     EXPECT_EQ(short_one.product_check_passes, cases[i].passes_check);
   }
   // The reader's own connection learnt its prompt, and nothing else reached the service.
-  ASSERT_TRUE(service.WaitUntilAllClosed());
-  const std::vector<vqttest::TranscriptLine> transcript = service.Transcript();
+  ASSERT_TRUE(service.WaitForOpenConnections(0));
+  const std::vector<vqttest::Event> transcript = service.LineEvents();
   ASSERT_FALSE(transcript.empty());
-  for (const vqttest::TranscriptLine& line : transcript) {
+  for (const vqttest::Event& line : transcript) {
     EXPECT_EQ(line.connection, 1) << "a lookup connection was opened";
     EXPECT_EQ(line.line, "");
   }

@@ -4,11 +4,9 @@
 // kept object fails at once with the exception named here, again on every call, with nothing
 // left open; the factory gives null and a card lookup cannot connect. The first call after the
 // service is back on the same socket heals: it connects anew and is carried out.
-#include <dirent.h>
 #include <signal.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -19,7 +17,10 @@
 #include <gtest/gtest.h>
 #include <vqtcli/vqtcli.h>
 
-#include "tests/support/simulator_process.h"
+#include "tests/support/one_of_each.h"
+#include "tests/support/open_fds.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 #ifndef VQT_CLI_SIM_PATH
 #error "VQT_CLI_SIM_PATH must name vqt-cli-sim"
@@ -27,52 +28,17 @@
 
 namespace {
 
-// The device the objects are kept for: one card, one input, one output.
-void StartDevice(vqtcli_test::SimulatorProcess& sim) {
-  sim.Start({"--card", "1=K7SER", "--input", "1.2=high", "--output", "relay1=open"});
-}
-
-// VQT_CLI_SOCKET for the objects built while it lives.
-class SocketVariable {
- public:
-  explicit SocketVariable(const std::string& path) { setenv("VQT_CLI_SOCKET", path.c_str(), 1); }
-  ~SocketVariable() { unsetenv("VQT_CLI_SOCKET"); }
-  SocketVariable(const SocketVariable&) = delete;
-  SocketVariable& operator=(const SocketVariable&) = delete;
-};
-
-int OpenDescriptorCount() {
-  DIR* folder = opendir("/proc/self/fd");
-  if (folder == nullptr) return -1;
-  int count = 0;
-  while (readdir(folder) != nullptr) ++count;
-  closedir(folder);
-  return count;
-}
+using vqttest::OpenDescriptorCount;
 
 // Every device object, kept, and one call of each one's action.
-struct KeptObjects {
-  explicit KeptObjects(Factory& factory)
-      : reader(factory.getInputControl()),
-        setter(factory.getOutputSetter()),
-        email(factory.getEmailMessageSender()),
-        sms(factory.getSMSMessageSender()),
-        commander(factory.getCliCommander()),
-        rebooter(factory.getRebooter()) {
-    if (!reader || !setter || !email || !sms || !commander || !rebooter) {
-      throw std::runtime_error("the factory gave null while the service was up");
-    }
-    reader->setInputName("1.2");
-    setter->setOutputName("relay1");
+struct KeptObjects : vqttest::OneOfEach {
+  explicit KeptObjects(Factory& factory) : OneOfEach(factory) {
+    if (!AllBuilt()) throw std::runtime_error("the factory gave null while the service was up");
+    input->setInputName("1.2");
+    output->setOutputName("relay1");
     email->setMessage(EmailMessage("ops@example.com;lead@example.com", "Body", "Subject"));
     sms->setSMSMessage(SMSMessage("+4915112345678;+4915187654321", "Body", ""));
   }
-  std::unique_ptr<InputReader> reader;
-  std::unique_ptr<OutputSetter> setter;
-  std::unique_ptr<EmailMessageSender> email;
-  std::unique_ptr<SMSMessageSender> sms;
-  std::unique_ptr<CliCommander> commander;
-  std::unique_ptr<Rebooter> rebooter;
 };
 
 // One kept object's call, and what it throws while the service is away: the
@@ -87,10 +53,9 @@ struct Call {
 const std::vector<Call>& Calls() {
   static const std::vector<Call> calls = {
       // The card lookup before the status query opens a connection of its own.
-      {"input read", [](KeptObjects& o) { EXPECT_EQ(o.reader->tryToReadInputState(), "high"); },
-       ""},
+      {"input read", [](KeptObjects& o) { EXPECT_EQ(o.input->tryToReadInputState(), "high"); }, ""},
       {"output switch",
-       [](KeptObjects& o) { o.setter->tryToSetOutputState(OutputState("toggle")); },
+       [](KeptObjects& o) { o.output->tryToSetOutputState(OutputState("toggle")); },
        "Error queriing command [help.debug.output.output=relay1]"},
       {"e-mail", [](KeptObjects& o) { o.email->tryToSendEmailMessage(); },
        "Sending command [help.debug.email.recipient=ops@example.com] to CLI failed"},
@@ -133,15 +98,18 @@ void PrintTo(const Departure& departure, std::ostream* out) { *out << departure.
 class KeptObjectsOutage : public ::testing::TestWithParam<Departure> {};
 
 TEST_P(KeptObjectsOutage, EveryCallFailsMeanwhileAndTheFirstCallAfterTheReturnHeals) {
-  vqtcli_test::SimulatorProcess sim(VQT_CLI_SIM_PATH);
-  StartDevice(sim);
-  SocketVariable variable(sim.path());
+  vqtsim::ServiceOptions device;
+  device.device.cards = {{1, "K7SER"}};
+  device.device.inputs = {{{1, 2}, "high"}};
+  device.device.outputs = {{"relay1", "open"}};
+  vqttest::ServiceProcess sim(device, VQT_CLI_SIM_PATH);
+  vqttest::SocketPathOverride variable(sim.path());
   const int baseline = OpenDescriptorCount();
   VQTCliFactory factory;
   KeptObjects objects(factory);
   for (const Call& call : Calls()) EXPECT_NO_THROW(call.act(objects)) << call.name;
 
-  sim.Stop(GetParam().signal);
+  sim.Kill(GetParam().signal);
   for (int round = 0; round < 2; ++round) {
     for (const Call& call : Calls()) ExpectFailsWhileAway(call, objects);
     std::unique_ptr<CliCommander> fresh(factory.getCliCommander());
@@ -155,7 +123,7 @@ TEST_P(KeptObjectsOutage, EveryCallFailsMeanwhileAndTheFirstCallAfterTheReturnHe
     EXPECT_EQ(OpenDescriptorCount(), baseline + 1) << "a failed call leaves nothing open";
   }
 
-  StartDevice(sim);
+  sim.Start();
   for (const Call& call : Calls()) EXPECT_NO_THROW(call.act(objects)) << call.name << " healed";
   // What the restarted service saw, asked over a connection of its own.
   VQTCliCliCommander observer;

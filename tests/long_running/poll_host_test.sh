@@ -25,22 +25,15 @@ fail() {
   exit 1
 }
 
-# Waits until FILE has a line matching the extended regular expression, for at most 30 s.
-wait_for_line() {  # FILE REGEX WHAT
-  for _ in $(seq 600); do
-    grep -Eq -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "no line like /$2/ in $1: $3"
-}
-# Waits until FILE has at least N lines matching the regular expression, for at most 30 s.
+# Waits until FILE has at least N lines matching the extended regular expression, for at most
+# 30 s: tail follows the file as it is written (or made again), and grep stops at the Nth line.
 wait_for_count() {  # FILE REGEX N WHAT
-  for _ in $(seq 600); do
-    [ "$(grep -Ec -- "$2" "$1" 2>/dev/null || true)" -ge "$3" ] && return 0
-    sleep 0.05
-  done
-  fail "fewer than $3 lines like /$2/ in $1: $4"
+  local seen
+  seen=$(timeout 30 tail -n +1 -F "$1" 2>/dev/null | grep -E -c -m "$3" -- "$2") || true
+  [ "$seen" -ge "$3" ] || fail "fewer than $3 lines like /$2/ in $1: $4"
 }
+# Waits until FILE has a line matching the extended regular expression, for at most 30 s.
+wait_for_line() { wait_for_count "$1" "$2" 1 "$3"; }  # FILE REGEX WHAT
 count_lines() { grep -Ec -- "$2" "$1" || true; }  # FILE REGEX
 # The transcript's received lines, as the simulator writes them (keys in order).
 line_of() { printf '"event":"line","line":"%s"' "$1" | sed 's/\[/\\[/g; s/\]/\\]/g'; }

@@ -37,7 +37,7 @@ TEST_F(OutputSetterTest, EachSwitchSendsNameChangeSubmitOnTheSettersConnection) 
   state.setOutputState("close");
   setter.tryToSetOutputState(state);
   setter.tryToSetOutputState(OutputState("toggle"));
-  EXPECT_EQ(LinesOn(connection),
+  EXPECT_EQ(service().Lines(connection),
             (Lines{"", "help.debug.output.output=lamp", "help.debug.output.change=open", kSubmit,
                    "help.debug.output.output=lamp", "help.debug.output.change=close", kSubmit,
                    "help.debug.output.output=lamp", "help.debug.output.change=toggle", kSubmit}));
@@ -177,7 +177,7 @@ TEST_F(OutputSetterTest, LineAnsweredWithoutThePromptStopsTheSwitch) {
     service().SetFaults(vqtsim::Faults());
     const Lines all{"", name_line, "help.debug.output.change=open", kSubmit};
     const Lines sent(all.begin(), std::find(all.begin(), all.end(), c.stopped_at) + 1);
-    EXPECT_EQ(LinesOn(connection), sent) << c.name;
+    EXPECT_EQ(service().Lines(connection), sent) << c.name;
     EXPECT_EQ(NewestConnection(), connection) << c.name << ": nothing was sent anew";
   }
 }

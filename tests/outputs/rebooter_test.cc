@@ -20,7 +20,7 @@ TEST_F(RebooterTest, EachCallSendsTheResetLineAndIgnoresTheReply) {
   const int connection = NewestConnection();
   rebooter->tryToReboot();
   rebooter->tryToReboot();
-  EXPECT_EQ(LinesOn(connection),
+  EXPECT_EQ(service().Lines(connection),
             (Lines{"", "administration.reset.reset", "administration.reset.reset"}));
   delete rebooter;
   EXPECT_TRUE(service().WaitForOpenConnections(0));

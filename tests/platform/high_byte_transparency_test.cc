@@ -16,7 +16,9 @@
 #include <vqtcli/transport.h>
 
 #include "cli/k7_cli_handle.h"
-#include "sim/test_service.h"
+#include "tests/support/hand_made_handle.h"
+#include "tests/support/socket_path_override.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
@@ -28,16 +30,6 @@ std::string AllBytesFrom(int first, bool with_line_feed) {
     bytes.push_back(static_cast<char>(b));
   }
   return bytes;
-}
-
-// A connected handle made by hand over one end of a socket pair, with `prompt` learnt.
-k7_cli_handle* ConnectedHandle(int fd, const std::string& prompt) {
-  auto* handle = static_cast<k7_cli_handle*>(std::calloc(1, sizeof(k7_cli_handle)));
-  handle->path = strdup("/nonexistent");
-  handle->fd = fd;
-  handle->prompt = strdup(prompt.c_str());
-  handle->timeout_ms = 100;
-  return handle;
 }
 
 // The service's side of one exchange: reads one line (through its line feed), then answers.
@@ -68,7 +60,7 @@ TEST_P(HighByteTransparencyTest, QueryWritesTheCommandAndReturnsTheReplyByteForB
   const Exchange& exchange = GetParam();
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  k7_cli_handle* handle = ConnectedHandle(pair[0], exchange.prompt);
+  k7_cli_handle* handle = vqttest::HandMadeHandle(pair[0], exchange.prompt.c_str());
 
   std::string received;
   std::thread service(
@@ -103,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 // device's service would: the service sees the command's bytes and the sender returns the
 // reply's bytes, both unchanged.
 TEST(HighByteSenderTest, SenderQueriesAndSendsLinesOfHighBytesUnchanged) {
-  vqtsim::TestService service;
-  vqtsim::ScopedSocketPath env(service.path());
+  vqttest::TestService service;
+  vqttest::SocketPathOverride env(service.path());
   const std::string command = "help.debug.output.output=" + AllBytesFrom(0x80, false);
   const std::string reply = AllBytesFrom(0x80, true) + "\n";
   service.SetReply(command, reply);

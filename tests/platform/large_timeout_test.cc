@@ -17,32 +17,13 @@
 #include <gtest/gtest.h>
 #include <vqtcli/k7_cli.h>
 
-#include "cli/k7_cli_handle.h"
+#include "tests/support/bound_socket.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/k7timeoutXXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~ScratchDir() { EXPECT_EQ(std::system(("rm -rf " + path_).c_str()), 0); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-int ListeningSocket(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(listen(fd, 1), 0);
-  return fd;
-}
+using vqttest::ScratchDir;
 
 struct Timeout {
   const char* name;
@@ -64,7 +45,8 @@ TEST_P(SendTimeoutTest, HandleDefaultBecomesTheSocketsSendTimeoutExactly) {
   const Timeout& timeout = GetParam();
   ScratchDir dir;
   const std::string path = dir.File("cli.socket");
-  int listener = ListeningSocket(path);
+  const int listener = vqttest::BoundSocket(path, 1);
+  ASSERT_GE(listener, 0);
   timeval tv{};
   int found = 0;
   std::thread service([&] {
@@ -107,32 +89,21 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A query with the longest wait waits for a reply that comes late instead of giving up at once
-// (as a wait converted to zero or to a negative number would).
+// (as a wait converted to zero or to a negative number would). The service answers 300 ms
+// late: later than the handle's own wait, so that only the longest wait can see the reply.
 TEST(LongestWaitTest, QueryWaitsForALateReply) {
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  auto* handle = static_cast<k7_cli_handle*>(std::calloc(1, sizeof(k7_cli_handle)));
-  handle->path = strdup("/nonexistent");
-  handle->fd = pair[0];
-  handle->prompt = strdup("\ncli> ");
-  handle->timeout_ms = 100;
-
-  std::thread service([&] {
-    char c = 0;
-    while (read(pair[1], &c, 1) == 1 && c != '\n') {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string answer = "late reply\ncli> ";
-    EXPECT_EQ(write(pair[1], answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-  });
+  vqtsim::ServiceOptions late;
+  late.replies["status.sio1.input_2"] = "late reply";
+  late.faults.late_ms = 300;
+  vqttest::TestService service(late);
+  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
+  ASSERT_NE(handle, nullptr);
   char* reply = nullptr;
   const int result = k7_cli_query(handle, "status.sio1.input_2", &reply, INT_MAX);
-  service.join();
   ASSERT_EQ(result, 1);
   EXPECT_EQ(std::string(reply), "late reply");
   std::free(reply);
   k7_cli_shutdown(&handle);
-  close(pair[1]);
 }
 
 }  // namespace

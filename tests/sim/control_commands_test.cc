@@ -1,4 +1,5 @@
-// The simulator's own command lines, for changing and inspecting the device while it runs.
+// The simulator's own command lines, for changing and inspecting the device while it runs, and
+// for answers shaped as a host may meet them.
 #include "sim/control_commands.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@ using vqtsim::DeviceModel;
 using vqtsim::HandleControlCommand;
 
 std::string Control(DeviceModel& device, const std::string& line) {
-  auto reply = HandleControlCommand(device, line);
-  if (!reply) return "<none>";
-  return reply->rfind("Error: ", 0) == 0 ? "<refused>" : *reply;
+  auto answer = HandleControlCommand(device, line);
+  if (!answer) return "<none>";
+  return answer->text.rfind("Error: ", 0) == 0 ? "<refused>" : answer->text;
 }
 
 TEST(ControlCommands, ChangeAndShowTheDevice) {
@@ -69,21 +70,57 @@ TEST(ControlCommands, ListTheOutboxAsJsonLines) {
   EXPECT_TRUE(device.Outbox().empty());
 }
 
+// The shaping commands only say how the answer is to be written; the service writes it
+// (tests/sim/faults_test.cc).
+TEST(ControlCommands, ShapeTheirAnswer) {
+  struct Case {
+    std::string line;
+    std::string text;
+    bool prompt;
+    std::size_t flood_bytes;
+    int drip_ms;
+  };
+  const Case cases[] = {
+      {"sim.flood 40000000", "", true, 40000000, 0},
+      {"sim.flood 0", "", true, 0, 0},
+      {"sim.drip 90 slow reply", "slow reply", true, 0, 90},
+      {"sim.drip 20 ", "", true, 0, 20},
+      {"sim.unanswered", "", false, 0, 0},
+      {"sim.flood", "<none>", true, 0, 0},
+      {"sim.flood -1", "<refused>", true, 0, 0},
+      {"sim.flood 1e3", "<refused>", true, 0, 0},
+      {"sim.drip 0 x", "<refused>", true, 0, 0},
+      {"sim.drip 90", "<refused>", true, 0, 0},
+      {"sim.drip x y", "<refused>", true, 0, 0},
+  };
+  DeviceModel device;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Control(device, c.line), c.text);
+    auto answer = HandleControlCommand(device, c.line);
+    if (!answer) continue;
+    EXPECT_EQ(answer->prompt, c.prompt);
+    EXPECT_EQ(answer->flood_bytes, c.flood_bytes);
+    EXPECT_EQ(answer->drip_ms, c.drip_ms);
+  }
+}
+
 // A change the device has no room for is refused with the reason.
 TEST(ControlCommands, RefuseWhatTheDeviceHasNoRoomFor) {
   DeviceModel device;
   const std::string name(vqtsim::kMaxDeviceConfigBytes / 4, 'n');
   int added = 0;
   std::string reply;
-  while ((reply = *HandleControlCommand(
-              device, "sim.output " + name + std::to_string(added) + "=open")) == "") {
+  while (
+      (reply = HandleControlCommand(device, "sim.output " + name + std::to_string(added) + "=open")
+                   ->text) == "") {
     ++added;
   }
   EXPECT_EQ(reply, vqtsim::kDeviceFullReply);
   EXPECT_EQ(added, 3);
   // A smaller change still fits.
-  EXPECT_EQ(*HandleControlCommand(device, "sim.card 1=K7SER"), "");
-  EXPECT_EQ(*HandleControlCommand(device, "sim.output " + name + "0=close"), "");
+  EXPECT_EQ(HandleControlCommand(device, "sim.card 1=K7SER")->text, "");
+  EXPECT_EQ(HandleControlCommand(device, "sim.output " + name + "0=close")->text, "");
   EXPECT_EQ(device.OutputState(name + "0"), "close");
 }
 

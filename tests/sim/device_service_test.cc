@@ -11,12 +11,14 @@
 #include <string>
 #include <thread>
 
-#include "sim/test_service.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_service.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
-using vqtsim_test::RawClient;
+using vqttest::RawClient;
 
 const std::string kPrompt = "\ncli> ";
 
@@ -34,11 +36,10 @@ class MessageOverSocket : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MessageOverSocket, BodyWrittenAtOnceGetsOnePromptForTextAndOneForEnd) {
   const MessageCase& m = GetParam();
-  char folder[] = "/tmp/vqtsim-outbox-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  vqttest::ScratchDir folder;
   vqtsim::ServiceOptions options;
-  options.outbox_path = std::string(folder) + "/outbox.jsonl";
-  vqtsim::TestService service(options);
+  options.outbox_path = folder.File("outbox.jsonl");
+  vqttest::TestService service(options);
   RawClient client(service.path());
   client.ReadUntil(kPrompt);
 
@@ -71,8 +72,6 @@ TEST_P(MessageOverSocket, BodyWrittenAtOnceGetsOnePromptForTextAndOneForEnd) {
   auto json = nlohmann::json::parse(record);
   EXPECT_EQ(json["kind"], m.kind);
   EXPECT_EQ(json["body"], expected.body);
-  unlink(options.outbox_path.c_str());
-  rmdir(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, MessageOverSocket,
@@ -86,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Device, MessageOverSocket,
 TEST(ResetOverSocket, DropsEveryConnectionAndRefusesThemForTheDowntime) {
   vqtsim::ServiceOptions options;
   options.device.reset_downtime_ms = 1000;
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient resetting(service.path());
   RawClient bystander(service.path());
   resetting.ReadUntil(kPrompt);
@@ -97,14 +96,10 @@ TEST(ResetOverSocket, DropsEveryConnectionAndRefusesThemForTheDowntime) {
   EXPECT_TRUE(bystander.WaitForClose());
   EXPECT_TRUE(service.WaitForOpenConnections(0));
   EXPECT_EQ(access(service.path().c_str(), F_OK), 0);  // the path stays, as on the device
-  EXPECT_EQ(vqtsim_test::TryConnect(service.path()), ECONNREFUSED);
+  EXPECT_EQ(vqttest::TryConnect(service.path()), ECONNREFUSED);
 
-  int error = ECONNREFUSED;
-  for (int attempt = 0; attempt < 600 && error != 0; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    error = vqtsim_test::TryConnect(service.path());
-  }
-  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(vqttest::WaitFor([&] { return vqttest::TryConnect(service.path()) == 0; }))
+      << "the service never came back";
   int resets = 0;
   service.WithDevice([&](vqtsim::DeviceModel& device) { resets = device.ResetCount(); });
   EXPECT_EQ(resets, 1);

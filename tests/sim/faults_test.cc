@@ -1,15 +1,20 @@
 // The faults the stand-in service commits on request.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "sim/test_service.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/service_process.h"
+#include "tests/support/test_service.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
-using vqtsim_test::RawClient;
+using vqttest::RawClient;
 
 const std::string kGreeting = "Device CLI ready.\n";
 const std::string kPrompt = "\ncli> ";
@@ -28,7 +33,7 @@ class WrittenBytes : public ::testing::TestWithParam<WrittenCase> {};
 TEST_P(WrittenBytes, AreExactlyWhatTheFaultMakes) {
   vqtsim::ServiceOptions options;
   options.faults = GetParam().faults;
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient client(service.path());
   EXPECT_EQ(client.ReadUntilQuiet(), GetParam().on_connect);
   client.Send("x\n");
@@ -36,19 +41,11 @@ TEST_P(WrittenBytes, AreExactlyWhatTheFaultMakes) {
   EXPECT_EQ(service.Lines(), std::vector<std::string>{"x"});
 }
 
-vqtsim::Faults NoPrompt() {
+// No faults but the one that `change` makes.
+template <typename Change>
+vqtsim::Faults Only(Change change) {
   vqtsim::Faults faults;
-  faults.no_prompt = true;
-  return faults;
-}
-vqtsim::Faults AfterPrompt() {
-  vqtsim::Faults faults;
-  faults.after_prompt = "junk";
-  return faults;
-}
-vqtsim::Faults Silent() {
-  vqtsim::Faults faults;
-  faults.silent = true;
+  change(faults);
   return faults;
 }
 
@@ -56,10 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, WrittenBytes,
     ::testing::Values(WrittenCase{"none", vqtsim::Faults(), kGreeting + kPrompt,
                                   "Error: unknown command: x" + kPrompt},
-                      WrittenCase{"no_prompt", NoPrompt(), kGreeting, "Error: unknown command: x"},
-                      WrittenCase{"after_prompt", AfterPrompt(), kGreeting + kPrompt + "junk",
+                      WrittenCase{"no_prompt", Only([](auto& f) { f.no_prompt = true; }), kGreeting,
+                                  "Error: unknown command: x"},
+                      WrittenCase{"after_prompt", Only([](auto& f) { f.after_prompt = "junk"; }),
+                                  kGreeting + kPrompt + "junk",
                                   "Error: unknown command: x" + kPrompt + "junk"},
-                      WrittenCase{"silent", Silent(), "", ""}),
+                      WrittenCase{"silent", Only([](auto& f) { f.silent = true; }), "", ""},
+                      WrittenCase{"greeting_flood",
+                                  Only([](auto& f) { f.greeting_flood_bytes = 30; }),
+                                  "abcdefghijklmnopqrstuvwxyzabcd" + kGreeting + kPrompt,
+                                  "Error: unknown command: x" + kPrompt}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Faults, SplitPromptComesInTwoWrites) {
@@ -67,14 +70,14 @@ TEST(Faults, SplitPromptComesInTwoWrites) {
   options.faults.split_prompt = true;
   options.faults.split_pause_ms = 300;
   options.faults.after_prompt = "!";
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient client(service.path());
   EXPECT_EQ(client.ReadOnce(), kGreeting + "\ncl");
   EXPECT_EQ(client.ReadOnce(), "i> !");
 }
 
 TEST(Faults, CloseAfterLinesLeavesTheLastLineUnanswered) {
-  vqtsim::TestService service;
+  vqttest::TestService service;
   vqtsim::Faults faults;
   faults.close_after_lines = 2;
   service.SetFaults(faults);
@@ -90,7 +93,7 @@ TEST(Faults, CloseAfterLinesLeavesTheLastLineUnanswered) {
 TEST(Faults, DelayedAnswerDoesNotHoldUpOtherClients) {
   vqtsim::ServiceOptions options;
   options.faults.delay_ms = 1000;
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient waiting(service.path());
   waiting.ReadUntil(kPrompt);
   waiting.Send("x\n");
@@ -98,6 +101,76 @@ TEST(Faults, DelayedAnswerDoesNotHoldUpOtherClients) {
   EXPECT_EQ(other.ReadUntil(kPrompt), kGreeting + kPrompt);
   EXPECT_FALSE(waiting.HasInput());
   EXPECT_EQ(waiting.ReadUntil(kPrompt), "Error: unknown command: x" + kPrompt);
+}
+
+// A service that never goes quiet: its bytes come on a timer, in place of the greeting and of
+// every answer, and the lines it reads are still recorded.
+TEST(Faults, RestlessServiceWritesOnATimerAndAnswersNothing) {
+  vqtsim::ServiceOptions options;
+  options.faults.restless_bytes = "x";
+  options.faults.restless_ms = 20;
+  vqttest::TestService service(options);
+  const auto start = std::chrono::steady_clock::now();
+  RawClient client(service.path());
+  client.Send("sim.resets\n");
+  std::string seen;
+  for (std::string got; seen.size() < 5 && !(got = client.ReadOnce()).empty();) seen += got;
+  ASSERT_GE(seen.size(), 5u) << "it went quiet: " << seen;
+  // The first at the connect, then one every 20 ms at the soonest.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 20));
+  EXPECT_EQ(seen.find_first_not_of('x'), std::string::npos) << seen;
+  EXPECT_TRUE(vqttest::WaitFor([&] { return service.Lines().size() == 1; }));
+  EXPECT_EQ(service.Lines(), std::vector<std::string>{"sim.resets"});
+}
+
+// The service's own commands that shape one answer.
+TEST(Faults, ShapedAnswersAreWrittenAsAsked) {
+  vqttest::TestService service;
+  RawClient client(service.path());
+  client.ReadUntil(kPrompt);
+  const std::string flood = client.Exchange("sim.flood 100000");
+  EXPECT_EQ(flood.size(), 100000u);
+  EXPECT_EQ(flood.substr(0, 28), "abcdefghijklmnopqrstuvwxyzab");
+  EXPECT_EQ(flood.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Exchange("sim.drip 20 abc"), "abc");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 20))
+      << "one byte every 20 ms";
+
+  // Not even a prompt for the first line: the first prompt to come is the second line's.
+  client.Send("sim.unanswered\nsim.resets\n");
+  EXPECT_EQ(client.ReadUntil(kPrompt), "0" + kPrompt);
+  EXPECT_EQ(service.Commands(), (std::vector<std::string>{"sim.flood 100000", "sim.drip 20 abc",
+                                                          "sim.unanswered", "sim.resets"}));
+}
+
+TEST(Faults, UnknownLinesGetTheReplyPrefixAndTheLine) {
+  vqtsim::ServiceOptions options;
+  options.unknown_reply = "re:";
+  vqttest::TestService service(options);
+  RawClient client(service.path());
+  client.ReadUntil(kPrompt);
+  EXPECT_EQ(client.Exchange("no.such.command"), "re:no.such.command");
+  EXPECT_EQ(client.Exchange("sim.resets"), "0") << "the simulator's own commands still answer";
+}
+
+// A service that dies in the middle of a reply: what it wrote of the reply, then the end of the
+// stream, and nothing accepts on the path any more. Only in a process of its own.
+TEST(Faults, CrashEndsTheServiceInTheMiddleOfAReply) {
+  vqtsim::ServiceOptions options;
+  options.replies["crash"] = "partial";
+  options.faults.crash_line = "crash";
+  vqttest::ServiceProcess service(options);
+  RawClient client(service.path());
+  client.ReadUntil(kPrompt);
+  client.Send("crash\n");
+  EXPECT_EQ(client.ReadUntil(kPrompt), "partial");
+  EXPECT_TRUE(client.WaitForClose());
+  // The dying process closes its listener a moment after the connection.
+  EXPECT_TRUE(
+      vqttest::WaitFor([&] { return vqttest::TryConnect(service.path()) == ECONNREFUSED; }));
+  EXPECT_EQ(service.Commands(), std::vector<std::string>{"crash"});
 }
 
 }  // namespace

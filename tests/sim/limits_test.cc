@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "sim/service_options.h"
-#include "sim/test_service.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
-using vqtsim::Event;
-using vqtsim_test::RawClient;
+using vqttest::Event;
+using vqttest::RawClient;
 
 const std::string kPrompt = "\ncli> ";
 
 // The reasons of the drops the service reported, in order.
-std::vector<std::string> Drops(const vqtsim::TestService& service) {
+std::vector<std::string> Drops(const vqttest::TestService& service) {
   std::vector<std::string> reasons;
   for (const Event& e : service.Events()) {
     if (e.kind == Event::Kind::kDrop) reasons.push_back(e.line);
@@ -31,7 +31,7 @@ std::vector<std::string> Drops(const vqtsim::TestService& service) {
 }
 
 // The connections the service dropped, in order.
-std::vector<int> Dropped(const vqtsim::TestService& service) {
+std::vector<int> Dropped(const vqttest::TestService& service) {
   std::vector<int> connections;
   for (const Event& e : service.Events()) {
     if (e.kind == Event::Kind::kDrop) connections.push_back(e.connection);
@@ -40,7 +40,7 @@ std::vector<int> Dropped(const vqtsim::TestService& service) {
 }
 
 // The service is still there for a client that behaves.
-void ExpectStillServing(const vqtsim::TestService& service) {
+void ExpectStillServing(const vqttest::TestService& service) {
   RawClient other(service.path());
   other.ReadUntil(kPrompt);
   EXPECT_EQ(other.Exchange("sim.resets"), "0");
@@ -58,7 +58,7 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 class LineLimit : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineLimit, RefusesOnlyLinesOverIt) {
-  vqtsim::TestService service;
+  vqttest::TestService service;
   RawClient client(service.path());
   client.ReadUntil(kPrompt);
   client.Send(GetParam().sent);
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A client that keeps asking and never reads: without a bound, every answer would pile up in
 // the service until memory runs out.
 TEST(UnreadOutput, DropsAClientThatDoesNotRead) {
-  vqtsim::TestService service;
+  vqttest::TestService service;
   const std::string big(1 << 20, 'b');
   service.SetReply("big", big);
   RawClient greedy(service.path());
@@ -111,7 +111,7 @@ TEST(UnreadOutput, DropsAClientThatDoesNotRead) {
 
 // A client that asks for big answers and reads them is never dropped.
 TEST(UnreadOutput, KeepsAClientThatReads) {
-  vqtsim::TestService service;
+  vqttest::TestService service;
   const std::string big(1 << 20, 'b');
   service.SetReply("big", big);
   RawClient reader(service.path());
@@ -131,7 +131,7 @@ TEST(UnreadOutput, KeepsAClientThatReads) {
 // less stay: one that behaves, one that has just been given a large answer (no longer held
 // once read), and one halfway through a long line of its own.
 TEST(HeldBytes, DropsTheLargestHoldersAndKeepsTheOthers) {
-  vqtsim::TestService service;
+  vqttest::TestService service;
   const std::string big(std::size_t{8} << 20, 'b');
   service.SetReply("big", big);
   RawClient behaved(service.path());  // connection 1
@@ -186,7 +186,7 @@ TEST(ConnectionBound, DropsOneBeyondItAtOnce) {
   if (!RaiseDescriptorLimit(2 * vqtsim::kMaxConnections + 64)) {
     GTEST_SKIP() << "fewer descriptors than two per connection";
   }
-  vqtsim::TestService service;
+  vqttest::TestService service;
   std::vector<std::unique_ptr<RawClient>> clients;
   for (std::size_t i = 0; i < vqtsim::kMaxConnections; ++i) {
     clients.push_back(std::make_unique<RawClient>(service.path()));

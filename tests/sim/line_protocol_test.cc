@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "sim/test_service.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
 using ::testing::ElementsAre;
-using vqtsim::Event;
-using vqtsim_test::RawClient;
+using vqttest::Event;
+using vqttest::RawClient;
 
 const std::string kGreeting = "Device CLI ready.\n";
 const std::string kPrompt = "\ncli> ";
@@ -23,7 +23,7 @@ MATCHER_P3(IsEvent, kind, connection, line, "") {
 }
 
 TEST(LineProtocol, GreetsAnswersEachLineAndRecordsTheConnection) {
-  vqtsim::TestService service;
+  vqttest::TestService service;
   {
     RawClient client(service.path());
     EXPECT_EQ(client.ReadUntil(kPrompt), kGreeting + kPrompt);
@@ -40,7 +40,7 @@ TEST(LineProtocol, GreetsAnswersEachLineAndRecordsTheConnection) {
 }
 
 TEST(LineProtocol, AnswersLinesOfOneWriteInOrderAndKeepsEveryByte) {
-  vqtsim::TestService service;
+  vqttest::TestService service;
   const std::string odd_line("a\0b\rc", 5);
   const std::string odd_reply("one\0two", 7);
   service.SetReply(odd_line, odd_reply);
@@ -56,7 +56,7 @@ TEST(LineProtocol, FixedRepliesOverrideTheDevice) {
   vqtsim::ServiceOptions options;
   options.device.cards[1] = "K7SER";
   options.replies["status.device_info.slot[1].board_type"] = "K7LTE";
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient client(service.path());
   client.ReadUntil(kPrompt);
   EXPECT_EQ(client.Exchange("status.device_info.slot[1].board_type"), "K7LTE");
@@ -66,7 +66,7 @@ TEST(LineProtocol, FixedRepliesOverrideTheDevice) {
 
 TEST(LineProtocol, ServesHundredsOfConnectionsAtOnce) {
   constexpr int kClients = 300;
-  vqtsim::TestService service;
+  vqttest::TestService service;
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < kClients; ++i) {
     clients.push_back(std::make_unique<RawClient>(service.path()));
@@ -80,6 +80,21 @@ TEST(LineProtocol, ServesHundredsOfConnectionsAtOnce) {
             std::vector<std::string>{"sim.card " + std::to_string(kClients - 1)});
   clients.clear();
   EXPECT_TRUE(service.WaitForOpenConnections(0));
+}
+
+// A client that writes many lines and goes without reading their answers: the service can no
+// longer write to it, but still reads and records every line it sent.
+TEST(LineProtocol, RecordsEveryLineOfAClientThatWentAway) {
+  constexpr int kLines = 20000;  // more than one round of reads takes in
+  vqttest::TestService service;
+  std::string lines;
+  for (int i = 0; i < kLines; ++i) lines += "sim.resets\n";
+  {
+    RawClient client(service.path());
+    client.Send(lines);
+  }
+  ASSERT_TRUE(service.WaitForOpenConnections(0));
+  EXPECT_EQ(service.Lines().size(), static_cast<std::size_t>(kLines));
 }
 
 }  // namespace

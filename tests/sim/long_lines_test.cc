@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/test_service.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
-using vqtsim_test::RawClient;
+using vqttest::RawClient;
 
 const std::string kPrompt = "\ncli> ";
 
@@ -88,7 +88,7 @@ TEST_P(LongLinesTest, AreAnsweredAndTheServiceStaysUp) {
   vqtsim::ServiceOptions options;
   options.device.cards = {{1, "K7SER"}};
   options.device.inputs = {{{1, 2}, "high"}};
-  vqtsim::TestService service(options);
+  vqttest::TestService service(options);
   RawClient client(service.path());
   client.ReadUntil(kPrompt);
   std::vector<std::string> sent;

@@ -27,11 +27,12 @@
 #include "sim/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/sim_process.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using vqtsim_test::RawClient;
-using vqtsim_test::SimProcess;
+using vqttest::RawClient;
+using vqttest::SimProcess;
 
 constexpr std::size_t kFlooders = 450;
 constexpr std::size_t kFloodBytes = 1000000;
@@ -132,22 +133,11 @@ class MemoryBound : public ::testing::Test {
       files.rlim_cur = wanted;
       ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
     }
-    char pattern[] = "/tmp/vqtsim-bound-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    socket_ = folder_ + "/cli.socket";
-    transcript_ = folder_ + "/transcript.jsonl";
-  }
-  void TearDown() override {
-    if (folder_.empty()) return;
-    unlink(socket_.c_str());
-    unlink(transcript_.c_str());
-    rmdir(folder_.c_str());
   }
 
-  std::string folder_;
-  std::string socket_;
-  std::string transcript_;
+  vqttest::ScratchDir folder_;
+  std::string socket_ = folder_.File("cli.socket");
+  std::string transcript_ = folder_.File("transcript.jsonl");
 };
 
 TEST_F(MemoryBound, SurvivesUnfinishedLinesOfManyClientsAndServesOneThatBehaves) {

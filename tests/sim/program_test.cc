@@ -2,7 +2,6 @@
 // transcript and replies files.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,36 +16,24 @@
 
 #include "tests/sim/raw_client.h"
 #include "tests/sim/sim_process.h"
+#include "tests/support/bound_socket.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using vqtsim_test::RawClient;
-using vqtsim_test::ReadFrom;
+using vqttest::RawClient;
 
 // The program under test, with its descriptor limit lowered to `max_files` when that is > 0.
-class SimProcess : public vqtsim_test::SimProcess {
+class SimProcess : public vqttest::SimProcess {
  public:
   explicit SimProcess(const std::vector<std::string>& arguments, rlim_t max_files = 0)
-      : vqtsim_test::SimProcess(VQT_CLI_SIM_PATH, arguments, {max_files, 0}) {}
+      : vqttest::SimProcess(VQT_CLI_SIM_PATH, arguments, {max_files, 0}) {}
 };
 
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vqtsim-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    socket_ = folder_ + "/cli.socket";
-  }
-  void TearDown() override {
-    for (const char* name : {"/cli.socket", "/transcript.jsonl", "/replies.jsonl"}) {
-      unlink((folder_ + name).c_str());
-    }
-    rmdir(folder_.c_str());
-  }
-
-  std::string folder_;
-  std::string socket_;
+  vqttest::ScratchDir folder_;
+  std::string socket_ = folder_.File("cli.socket");
 };
 
 TEST_F(Program, SigtermStopsItAndRemovesTheSocket) {
@@ -66,24 +53,22 @@ TEST_F(Program, RefusesASocketWhereAServiceListens) {
   SimProcess first({"--socket", socket_});
   ASSERT_EQ(first.ReadyLine(), "listening on " + socket_ + "\n");
   SimProcess second({"--socket", socket_});
-  EXPECT_NE(second.Wait(), 0);
-  std::string message = second.Stderr();
+  const vqttest::ProgramResult refused = second.Finish();
+  EXPECT_NE(refused.status, 0);
+  const std::string& message = refused.err;
   EXPECT_NE(message.find("already accepting connections on " + socket_), std::string::npos)
       << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
-  EXPECT_EQ(vqtsim_test::TryConnect(socket_), 0);  // the first one is untouched
+  EXPECT_EQ(vqttest::TryConnect(socket_), 0);  // the first one is untouched
   first.Signal(SIGINT);
   EXPECT_EQ(first.Wait(), 0);
 }
 
 TEST_F(Program, ReplacesAStaleSocketFile) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, socket_.c_str());
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const int fd = vqttest::BoundSocket(socket_);
+  ASSERT_GE(fd, 0);
   close(fd);  // the file stays, with nothing listening on it
-  ASSERT_EQ(vqtsim_test::TryConnect(socket_), ECONNREFUSED);
+  ASSERT_EQ(vqttest::TryConnect(socket_), ECONNREFUSED);
 
   SimProcess sim({"--socket", socket_, "--greeting", "", "--prompt", "> "});
   ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
@@ -92,8 +77,8 @@ TEST_F(Program, ReplacesAStaleSocketFile) {
 }
 
 TEST_F(Program, ModelOptionsRepliesFileAndTranscript) {
-  const std::string replies = folder_ + "/replies.jsonl";
-  const std::string transcript = folder_ + "/transcript.jsonl";
+  const std::string replies = folder_.File("replies.jsonl");
+  const std::string transcript = folder_.File("transcript.jsonl");
   std::ofstream(replies) << R"({"line": "status.device_info.slot[7].board_type", "reply": "K7X"})"
                          << "\n\n"
                          << R"({"line": "raw", "reply": "a\u0000b"})"
@@ -151,13 +136,12 @@ TEST_F(Program, WaitsForADescriptorWithoutSpinning) {
 }
 
 TEST_F(Program, VersionAndLimitsInItsHelp) {
-  SimProcess version({"--version"});
-  EXPECT_EQ(ReadFrom(version.Out(), false),
-            std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION + "\n");
-  EXPECT_EQ(version.Wait(), 0);
-  SimProcess help({"--help"});
-  const std::string text = ReadFrom(help.Out(), false);
-  EXPECT_EQ(help.Wait(), 0);
+  const vqttest::ProgramResult version = SimProcess({"--version"}).Finish();
+  EXPECT_EQ(version.out, std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION + "\n");
+  EXPECT_EQ(version.status, 0);
+  const vqttest::ProgramResult help = SimProcess({"--help"}).Finish();
+  const std::string& text = help.out;
+  EXPECT_EQ(help.status, 0);
   EXPECT_NE(text.find("a line holds at most 1048576 bytes"), std::string::npos) << text;
   EXPECT_NE(text.find("64 MiB"), std::string::npos) << text;
   EXPECT_NE(text.find("together hold at most 80 MiB"), std::string::npos) << text;
@@ -169,7 +153,7 @@ TEST_F(Program, VersionAndLimitsInItsHelp) {
 
 // The transcript says why a connection was dropped.
 TEST_F(Program, DropsAreInTheTranscript) {
-  const std::string transcript = folder_ + "/transcript.jsonl";
+  const std::string transcript = folder_.File("transcript.jsonl");
   SimProcess sim({"--socket", socket_, "--transcript", transcript});
   ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
   {
@@ -193,9 +177,10 @@ TEST_F(Program, DropsAreInTheTranscript) {
 }
 
 TEST_F(Program, RejectsAMalformedModelOption) {
-  SimProcess sim({"--socket", socket_, "--input", "1.2=up"});
-  EXPECT_NE(sim.Wait(), 0);
-  EXPECT_NE(sim.Stderr().find("--input takes SLOT.INPUT=high|low"), std::string::npos);
+  const vqttest::ProgramResult refused =
+      SimProcess({"--socket", socket_, "--input", "1.2=up"}).Finish();
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("--input takes SLOT.INPUT=high|low"), std::string::npos);
   EXPECT_NE(access(socket_.c_str(), F_OK), 0);
 }
 

@@ -9,16 +9,16 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace vqtsim_test {
+#include "tests/support/bound_socket.h"
+
+namespace vqttest {
 namespace {
 
 int Connect(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  const sockaddr_un address = AddressOf(path);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -errno;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     int error = errno;
     close(fd);
     return -error;
@@ -125,4 +125,4 @@ std::string RawClient::Exchange(const std::string& line, const std::string& prom
   return answer;
 }
 
-}  // namespace vqtsim_test
+}  // namespace vqttest

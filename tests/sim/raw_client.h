@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-namespace vqtsim_test {
+namespace vqttest {
 
 using std::chrono::milliseconds;
 
@@ -46,6 +46,6 @@ class RawClient {
   std::string pending_;
 };
 
-}  // namespace vqtsim_test
+}  // namespace vqttest
 
 #endif  // VQTCLI_TESTS_SIM_RAW_CLIENT_H

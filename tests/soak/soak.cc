@@ -24,7 +24,9 @@
 #include <vqtcli/k7_cli.h>
 #include <vqtcli/transport.h>
 
-#include "tests/support/line_service.h"
+#include "tests/support/open_fds.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
@@ -107,7 +109,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  vqttest::LineService service;
+  vqtsim::ServiceOptions echoing;
+  echoing.unknown_reply = "re:";  // a line it does not know: "re:" and the line
+  vqttest::ServiceProcess service(echoing);
   vqttest::SocketPathOverride env(service.path());
   const auto start = std::chrono::steady_clock::now();
   const int fd_baseline = vqttest::OpenDescriptorCount();

@@ -12,15 +12,16 @@
 
 #include <vqtcli/k7_cli.h>
 
-#include "sim/test_service.h"
+#include "tests/support/socket_path_override.h"
+#include "tests/support/test_service.h"
 
 namespace vqttest {
 
 class ServiceFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    service_ = std::make_unique<vqtsim::TestService>();
-    socket_ = std::make_unique<vqtsim::ScopedSocketPath>(service_->path());
+    service_ = std::make_unique<TestService>();
+    socket_ = std::make_unique<SocketPathOverride>(service_->path());
   }
   static void TearDownTestSuite() {
     socket_.reset();
@@ -33,20 +34,9 @@ class ServiceFixture : public ::testing::Test {
     service().ClearEvents();
   }
 
-  static vqtsim::TestService& service() { return *service_; }
+  static TestService& service() { return *service_; }
   // The connection most recently accepted (connections are numbered from 1).
   static int NewestConnection() { return service_->ConnectionCount(); }
-
-  // The lines seen on `connection` since the events were last cleared.
-  static std::vector<std::string> LinesOn(int connection) {
-    std::vector<std::string> lines;
-    for (const vqtsim::Event& event : service_->Events()) {
-      if (event.kind == vqtsim::Event::Kind::kLine && event.connection == connection) {
-        lines.push_back(event.line);
-      }
-    }
-    return lines;
-  }
 
   // Makes the service close every connection once it has read `lines` lines on it, counted
   // from its connect, the last one unanswered; the next line written there then fails. A
@@ -67,8 +57,8 @@ class ServiceFixture : public ::testing::Test {
   }
 
  private:
-  inline static std::unique_ptr<vqtsim::TestService> service_;
-  inline static std::unique_ptr<vqtsim::ScopedSocketPath> socket_;
+  inline static std::unique_ptr<TestService> service_;
+  inline static std::unique_ptr<SocketPathOverride> socket_;
 };
 
 }  // namespace vqttest

@@ -8,12 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "sim/test_service.h"
-#include "tests/support/run_program.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
-using vqtcli_test::ProgramResult;
+using vqttest::ProgramResult;
 
 constexpr int kSuccess = 0;
 constexpr int kBadName = 5;
@@ -37,7 +37,7 @@ class LongInputNamesToolTest : public ::testing::Test {
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "") {
     std::vector<std::string> all = {"--socket", service_.path()};
     all.insert(all.end(), args.begin(), args.end());
-    return vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, all, input, {"-VQT_CLI_SOCKET"});
+    return vqttest::RunProgram(VQTCLI_TOOL_PATH, all, input, {"-VQT_CLI_SOCKET"});
   }
 
   // A bad name: nothing on standard output, the one sentence of a bad input name, which shows
@@ -53,7 +53,7 @@ class LongInputNamesToolTest : public ::testing::Test {
                          " is not an input name: write it as SLOT.INPUT, for example 1.2\n");
   }
 
-  vqtsim::TestService service_;
+  vqttest::TestService service_;
 };
 
 TEST_F(LongInputNamesToolTest, StandardInputNamesTheInput) {

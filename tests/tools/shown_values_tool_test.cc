@@ -12,12 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/run_program.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 using ::testing::HasSubstr;
-using vqtcli_test::ProgramResult;
+using vqttest::ProgramResult;
 
 constexpr int kUnreachable = 3;
 constexpr int kBadName = 5;
@@ -46,8 +46,8 @@ struct Shape {
 };
 
 ProgramResult RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-  return vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, args, input,
-                                 {"VQT_CLI_SOCKET=/nonexistent/cli.socket"});
+  return vqttest::RunProgram(VQTCLI_TOOL_PATH, args, input,
+                             {"VQT_CLI_SOCKET=/nonexistent/cli.socket"});
 }
 
 const std::string kNotAnInputName =
@@ -162,7 +162,7 @@ TEST(ShownValueCutTest, KeepsCharactersWhole) {
 }
 
 TEST(ShownValueHelpTest, HelpStatesTheBound) {
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--help"});
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, HasSubstr("It shows at most 128 bytes of any value"));
 }

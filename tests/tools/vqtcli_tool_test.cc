@@ -1,22 +1,15 @@
 // The vqtcli program end to end: the built binary against the stand-in service, checking what
 // it prints, what it reports and how it exits, and what the device saw.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <chrono>
-#include <cstring>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -26,15 +19,15 @@
 #include <vqtcli/version.h>
 
 #include "sim/device_model.h"
-#include "sim/test_service.h"
-#include "tests/support/run_program.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_service.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using vqtcli_test::ProgramResult;
+using vqttest::ProgramResult;
 
 // The documented exit statuses.
 constexpr int kSuccess = 0;
@@ -75,7 +68,7 @@ class ToolTest : public ::testing::Test {
 
   ProgramResult Run(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), {"--socket", service_.path()});
-    return vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, args, input, {"-VQT_CLI_SOCKET"});
+    return vqttest::RunProgram(VQTCLI_TOOL_PATH, args, input, {"-VQT_CLI_SOCKET"});
   }
 
   std::vector<vqtsim::OutboxMessage> Outbox() {
@@ -94,7 +87,7 @@ class ToolTest : public ::testing::Test {
     return resets;
   }
 
-  vqtsim::TestService service_;
+  vqttest::TestService service_;
 };
 
 // --- What the subcommands print -------------------------------------------------------------
@@ -207,7 +200,7 @@ TEST_P(ArgumentTest, FailsAlikeWithAndWithoutAService) {
   const ArgumentCase& c = GetParam();
   for (const std::string& socket : {service_.path(), std::string("/nonexistent/cli.socket")}) {
     const ProgramResult r =
-        vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, c.args, c.input, {"VQT_CLI_SOCKET=" + socket});
+        vqttest::RunProgram(VQTCLI_TOOL_PATH, c.args, c.input, {"VQT_CLI_SOCKET=" + socket});
     EXPECT_EQ(r.status, c.status) << socket;
     EXPECT_EQ(r.out, "") << socket;
     EXPECT_EQ(r.err, c.err) << socket;
@@ -422,7 +415,7 @@ class UnreachableTest : public ::testing::TestWithParam<std::vector<std::string>
 TEST_P(UnreachableTest, SaysWhereAndWhy) {
   std::vector<std::string> args{"--socket", "/nonexistent/vqtcli/cli.socket"};
   args.insert(args.end(), GetParam().begin(), GetParam().end());
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, args, "body\n");
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, args, "body\n");
   EXPECT_EQ(r.status, kUnreachable);
   ExpectOneSentence(r);
   EXPECT_EQ(r.err,
@@ -449,7 +442,7 @@ TEST(UnreachableReasonTest, NamesWhatIsWrongWithThePath) {
   for (const Case& c : {Case{"/", "it is not a socket"},
                         Case{"/" + std::string(120, 'x'), "too long for a UNIX socket"}}) {
     const ProgramResult r =
-        vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", c.path, "query", "x"});
+        vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", c.path, "query", "x"});
     EXPECT_EQ(r.status, kUnreachable);
     ExpectOneSentence(r);
     EXPECT_THAT(r.err, HasSubstr(c.why));
@@ -520,8 +513,8 @@ TEST_F(ToolTest, BodyAtTheLimitMeetsTheLineLimit) {
   EXPECT_THAT(r.err, HasSubstr("stopped answering while sending the e-mail"));
   EXPECT_THAT(r.err, HasSubstr("line too long"));
   bool dropped = false;
-  for (const vqtsim::Event& e : service_.Events()) {
-    dropped = dropped || (e.kind == vqtsim::Event::Kind::kDrop && e.line == "line too long");
+  for (const vqttest::Event& e : service_.Events()) {
+    dropped = dropped || (e.kind == vqttest::Event::Kind::kDrop && e.line == "line too long");
   }
   EXPECT_TRUE(dropped);
   EXPECT_TRUE(Outbox().empty());
@@ -534,48 +527,20 @@ ProgramResult RunOnTerminal(const std::vector<std::string>& args, const std::str
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     throw std::runtime_error("no pseudo-terminal");
   }
-  const std::string slave_name = ptsname(master);
-  int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  std::vector<std::string> argv_text{VQTCLI_TOOL_PATH};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int slave = open(slave_name.c_str(), O_RDWR);
-    dup2(slave, STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  ProgramResult result;
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+  vqttest::ChildOptions on_terminal;
+  on_terminal.input_fd = terminal;
+  vqttest::ChildProcess tool(VQTCLI_TOOL_PATH, args, on_terminal);
+  close(terminal);
   // The note comes before the tool reads: type only once it is there.
-  char c;
-  while (result.err.find('\n') == std::string::npos && read(err_pipe[0], &c, 1) == 1) {
-    result.err += c;
-  }
+  tool.FirstLine(vqttest::ChildProcess::Stream::kErr);
   const std::string keys = typed + "\x04";
   if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("cannot type");
   }
-  for (int fd : {out_pipe[0], err_pipe[0]}) {
-    std::string& sink = fd == out_pipe[0] ? result.out : result.err;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) sink.append(chunk, static_cast<size_t>(n));
-    close(fd);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  ProgramResult result = tool.Finish();
   close(master);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return result;
 }
 
@@ -609,16 +574,16 @@ TEST_F(ToolTest, RebootResetsTheDevice) {
 }
 
 TEST_F(ToolTest, EnvironmentVariableNamesTheSocket) {
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"input", "1.2"}, "",
-                                                  {"VQT_CLI_SOCKET=" + service_.path()});
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {"input", "1.2"}, "",
+                                              {"VQT_CLI_SOCKET=" + service_.path()});
   EXPECT_EQ(r.status, kSuccess) << r.err;
   EXPECT_EQ(r.out, "high\n");
 }
 
 TEST_F(ToolTest, SocketOptionWinsOverTheEnvironment) {
   const ProgramResult r =
-      vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", service_.path(), "board", "1"}, "",
-                              {"VQT_CLI_SOCKET=/nonexistent/cli.socket"});
+      vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", service_.path(), "board", "1"}, "",
+                          {"VQT_CLI_SOCKET=/nonexistent/cli.socket"});
   EXPECT_EQ(r.status, kSuccess) << r.err;
   EXPECT_EQ(r.out, "K7SER sio\n");
 }
@@ -681,8 +646,8 @@ TEST_P(RebootWaitIgnoredSigchldTest, ReadsEachChildsRealStatus) {
   const IgnoredSigchldCase& c = GetParam();
   const std::string socket = c.service ? service_.path() : "/nonexistent/cli.socket";
   const ProgramResult r =
-      vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", socket, "reboot", "--wait", "30"}, "",
-                              {"-VQT_CLI_SOCKET"}, {SIGCHLD});
+      vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", socket, "reboot", "--wait", "30"}, "",
+                          {"-VQT_CLI_SOCKET"}, {SIGCHLD});
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, c.err);
@@ -701,67 +666,20 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredSigchldCase{"service", true, kSuccess, ""}));
 
 // A service that never lets a quiet period pass, or never speaks: it accepts every connection
-// and then writes `piece` to each every `every`, for as long as it lives.
-class RestlessService {
- public:
-  RestlessService(std::string piece, std::chrono::milliseconds every)
-      : piece_(std::move(piece)), every_(every) {
-    char folder[] = "/tmp/vqtcli-restless-XXXXXX";
-    if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = folder;
-    path_ = folder_ + "/cli.socket";
-    listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path_.c_str());
-    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listen_fd_, 16) != 0) {
-      throw std::runtime_error("cannot listen");
-    }
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~RestlessService() {
-    stop_ = true;
-    thread_.join();
-    for (int fd : clients_) close(fd);
-    close(listen_fd_);
-    unlink(path_.c_str());
-    rmdir(folder_.c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      pollfd entry{listen_fd_, POLLIN, 0};
-      poll(&entry, 1, static_cast<int>(every_.count()));
-      for (int fd;
-           (fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
-        clients_.push_back(fd);
-      }
-      for (int fd : clients_) {
-        if (!piece_.empty()) {
-          [[maybe_unused]] ssize_t n = send(fd, piece_.data(), piece_.size(), MSG_NOSIGNAL);
-        }
-      }
-    }
-  }
-
-  std::string piece_;
-  std::chrono::milliseconds every_;
-  std::string folder_;
-  std::string path_;
-  int listen_fd_ = -1;
-  std::vector<int> clients_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
+// and then writes `piece` to each every `every_ms`, for as long as it lives.
 struct RestlessCase {
   const char* name;
   std::string piece;
   int every_ms;
 };
+
+vqtsim::ServiceOptions Restless(const RestlessCase& c) {
+  vqtsim::ServiceOptions options;
+  options.faults.silent = c.piece.empty();
+  options.faults.restless_bytes = c.piece;
+  options.faults.restless_ms = c.every_ms;
+  return options;
+}
 void PrintTo(const RestlessCase& c, std::ostream* os) { *os << c.name; }
 
 class RebootBoundTest : public ::testing::TestWithParam<RestlessCase> {};
@@ -769,10 +687,10 @@ class RebootBoundTest : public ::testing::TestWithParam<RestlessCase> {};
 // However the service behaves, --wait bounds the whole command. A hang would run on for ever;
 // a few seconds of slack keep a loaded machine from failing the test.
 TEST_P(RebootBoundTest, ReturnsWithinTheWait) {
-  RestlessService service(GetParam().piece, std::chrono::milliseconds(GetParam().every_ms));
+  vqttest::TestService service(Restless(GetParam()));
   const auto start = std::chrono::steady_clock::now();
-  const ProgramResult r = vqtcli_test::RunProgram(
-      VQTCLI_TOOL_PATH, {"--socket", service.path(), "reboot", "--wait", "1"});
+  const ProgramResult r =
+      vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", service.path(), "reboot", "--wait", "1"});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.status, kUnreachable);
   ExpectOneSentence(r);
@@ -852,7 +770,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpTest, EverySubcommandHasHelp) {
   for (const char* sub :
        {"input", "output", "board", "email", "sms", "query", "send", "reboot", "watch"}) {
-    const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
+    const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
     EXPECT_EQ(r.status, kSuccess) << sub;
     EXPECT_THAT(r.out, HasSubstr("Usage")) << sub;
     EXPECT_THAT(r.out, HasSubstr(sub));
@@ -862,17 +780,17 @@ TEST(HelpTest, EverySubcommandHasHelp) {
     EXPECT_THAT(r.out, HasSubstr("see vqtcli --help, or man vqtcli")) << sub;
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Exit status:"))) << sub;
   }
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--help"});
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--help"});
   EXPECT_EQ(r.status, kSuccess);
   EXPECT_THAT(r.out, HasSubstr("Exit status:"));
   for (const char* sub : {"email", "sms"}) {
-    const ProgramResult h = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
+    const ProgramResult h = vqttest::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
     EXPECT_THAT(h.out, HasSubstr("at most 1048576 bytes")) << sub;
   }
 }
 
 TEST(HelpTest, VersionIsTheLibrarysVersion) {
-  const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--version"});
+  const ProgramResult r = vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--version"});
   EXPECT_EQ(r.status, kSuccess);
   EXPECT_EQ(r.out, std::string("vqtcli ") + VQTCLI_VERSION_STRING + "\n");
 }

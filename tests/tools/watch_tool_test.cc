@@ -4,25 +4,20 @@
 // and after --count, and from the simulator's transcript that the inputs are read the fast way.
 #include <signal.h>
 
-#include <nlohmann/json.hpp>
-
-#include <chrono>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/run_program.h"
-#include "tests/support/running_program.h"
-#include "tests/support/simulator_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/service_process.h"
+#include "tests/support/wait_for.h"
 
 #ifndef VQT_CLI_SIM_PATH
 #error "VQT_CLI_SIM_PATH must name vqt-cli-sim"
@@ -31,8 +26,8 @@
 namespace {
 
 using ::testing::ElementsAre;
-using vqtcli_test::RunningProgram;
-using vqtcli_test::SimulatorProcess;
+using vqttest::ChildProcess;
+using vqttest::ServiceProcess;
 
 // The time that starts each line: UTC, to the millisecond.
 const char kTime[] = R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)";
@@ -59,25 +54,23 @@ std::vector<std::string> Levels(const std::string& out) {
   return levels;
 }
 
-RunningProgram::Condition OutLines(std::size_t count) {
+ChildProcess::Condition OutLines(std::size_t count) {
   return [count](const std::string& out, const std::string&) { return Lines(out).size() >= count; };
 }
 
-RunningProgram::Condition ErrHas(const std::string& text) {
+ChildProcess::Condition ErrHas(const std::string& text) {
   return [text](const std::string&, const std::string& err) {
     return err.find(text) != std::string::npos;
   };
 }
 
-// What the simulator saw, from its transcript: the lines of each connection, in order.
-std::map<int, std::vector<std::string>> LinesByConnection(const std::string& transcript) {
+// What the simulator saw since it last started: the lines of each connection, in order.
+std::map<int, std::vector<std::string>> LinesByConnection(const ServiceProcess& sim) {
   std::map<int, std::vector<std::string>> lines;
-  std::ifstream in(transcript);
-  for (std::string text; std::getline(in, text);) {
-    const auto event = nlohmann::json::parse(text);
-    if (event["event"] == "connect") lines[event["connection"].get<int>()];
-    if (event["event"] == "line" && event["line"] != "") {
-      lines[event["connection"].get<int>()].push_back(event["line"]);
+  for (const vqttest::Event& event : sim.Events()) {
+    if (event.kind == vqttest::Event::Kind::kConnect) lines[event.connection];
+    if (event.kind == vqttest::Event::Kind::kLine && !event.line.empty()) {
+      lines[event.connection].push_back(event.line);
     }
   }
   return lines;
@@ -110,36 +103,36 @@ int ConnectionOf(const std::map<int, std::vector<std::string>>& connections,
   return found;
 }
 
-const std::vector<std::string> kDevice = {"--card",  "1=K7SER",  "--card",  "2=K7ETH",
-                                          "--input", "1.2=high", "--input", "2.1=low"};
+// Two cards, an input on each; `level_1_2` the level of input 1.2.
+vqtsim::ServiceOptions Device(const std::string& level_1_2 = "high") {
+  vqtsim::ServiceOptions options;
+  options.device.cards = {{1, "K7SER"}, {2, "K7ETH"}};
+  options.device.inputs = {{{1, 2}, level_1_2}, {{2, 1}, "low"}};
+  return options;
+}
 
 class WatchTest : public ::testing::Test {
  protected:
-  WatchTest() : transcript_(sim_.File("transcript.jsonl")) { StartDevice(kDevice); }
-
-  void StartDevice(std::vector<std::string> options) {
-    options.insert(options.end(), {"--transcript", transcript_});
-    sim_.Start(options);
-  }
-
-  std::unique_ptr<RunningProgram> Watch(const std::vector<std::string>& args) {
+  // The tool's watch, running while the test acts, its standard input at its end.
+  std::unique_ptr<ChildProcess> Watch(const std::vector<std::string>& args) {
     std::vector<std::string> line = {"--socket", sim_.path()};
     line.insert(line.end(), args.begin(), args.end());
-    return std::make_unique<RunningProgram>(VQTCLI_TOOL_PATH, line,
-                                            std::vector<std::string>{"-VQT_CLI_SOCKET"});
+    vqttest::ChildOptions options;
+    options.env = {"-VQT_CLI_SOCKET"};
+    options.input_at_end = true;
+    return std::make_unique<ChildProcess>(VQTCLI_TOOL_PATH, line, options);
   }
 
   // One line to the simulated device over a connection of the tool's own.
   void Send(const std::string& line) {
-    const vqtcli_test::ProgramResult r =
-        vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", sim_.path(), "send", line});
+    const vqttest::ProgramResult r =
+        vqttest::RunProgram(VQTCLI_TOOL_PATH, {"--socket", sim_.path(), "send", line});
     ASSERT_EQ(r.status, 0) << r.err;
   }
 
   std::string ServiceAt() const { return "the CLI service at " + sim_.path(); }
 
-  SimulatorProcess sim_{VQT_CLI_SIM_PATH};
-  std::string transcript_;
+  ServiceProcess sim_{Device(), VQT_CLI_SIM_PATH};
 };
 
 TEST_F(WatchTest, PrintsEachLevelOnceThenEachChangeUntilSigterm) {
@@ -163,7 +156,7 @@ TEST_F(WatchTest, PrintsEachLevelOnceThenEachChangeUntilSigterm) {
 
   // The fast way: each card looked up once, on a connection of its own; every status line on
   // the one commander's connection.
-  const auto connections = LinesByConnection(transcript_);
+  const auto connections = LinesByConnection(sim_);
   EXPECT_EQ(Lookups(connections, 1), 1);
   EXPECT_EQ(Lookups(connections, 2), 1);
   const int commander = ConnectionOf(connections, "status.sio1.input_2");
@@ -196,7 +189,7 @@ TEST_F(WatchTest, CountEndsItAfterThatManyChanges) {
   Send("sim.input 2.1=high");
   ASSERT_TRUE(watch->ReadUntil(OutLines(3))) << watch->err();
   Send("sim.input 1.2=low");
-  EXPECT_EQ(watch->Wait(), 0) << "ended by itself";
+  EXPECT_EQ(watch->Finish().status, 0) << "ended by itself";
   EXPECT_THAT(Levels(watch->out()), ElementsAre("1.2 high", "2.1 low", "2.1 high", "1.2 low"));
   EXPECT_EQ(watch->err(), "");
 }
@@ -209,7 +202,7 @@ TEST_F(WatchTest, FollowsASwappedCardAndTellsAnUnknownOneOnce) {
   Send("sim.card 1=K7ETH");
   Send("sim.input 1.2=low");
   ASSERT_TRUE(watch->ReadUntil(OutLines(2))) << watch->err();
-  EXPECT_GE(ConnectionOf(LinesByConnection(transcript_), "status.ethernet1.input_2"), 0);
+  EXPECT_GE(ConnectionOf(LinesByConnection(sim_), "status.ethernet1.input_2"), 0);
 
   Send("sim.card 1=K7XYZ");
   const std::string unknown =
@@ -217,7 +210,7 @@ TEST_F(WatchTest, FollowsASwappedCardAndTellsAnUnknownOneOnce) {
   ASSERT_TRUE(watch->ReadUntil(ErrHas(unknown))) << watch->err();
   // Some polls later, still one sentence, and no lookup since the one that met the card.
   const auto type_queries = [this] {
-    const auto connections = LinesByConnection(transcript_);
+    const auto connections = LinesByConnection(sim_);
     const int commander = ConnectionOf(connections, "status.sio1.input_2");
     if (commander < 0) return 0;
     int queries = 0;
@@ -227,12 +220,9 @@ TEST_F(WatchTest, FollowsASwappedCardAndTellsAnUnknownOneOnce) {
     return queries;
   };
   const int seen = type_queries();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (type_queries() < seen + 5 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  vqttest::WaitFor([&] { return type_queries() >= seen + 5; });
   ASSERT_GE(type_queries(), seen + 5) << "the watch went on polling";
-  EXPECT_EQ(Lookups(LinesByConnection(transcript_), 1), 3) << "K7SER, K7ETH, K7XYZ";
+  EXPECT_EQ(Lookups(LinesByConnection(sim_), 1), 3) << "K7SER, K7ETH, K7XYZ";
 
   Send("sim.input 1.2=high");
   Send("sim.card 1=K7SER");
@@ -240,7 +230,7 @@ TEST_F(WatchTest, FollowsASwappedCardAndTellsAnUnknownOneOnce) {
   EXPECT_EQ(watch->StopWith(SIGTERM), 0);
   EXPECT_THAT(Levels(watch->out()), ElementsAre("1.2 high", "1.2 low", "1.2 high"));
   EXPECT_EQ(watch->err(), unknown);
-  EXPECT_EQ(Lookups(LinesByConnection(transcript_), 1), 4);
+  EXPECT_EQ(Lookups(LinesByConnection(sim_), 1), 4);
 }
 
 // The service goes away under the watch and comes back on the same socket with a level changed
@@ -257,12 +247,11 @@ TEST_P(WatchRestartTest, SaysTheServiceWentAwayAndCameBackAndPrintsWhatChanged) 
   auto watch = Watch({"watch", "--interval", "0.05", "1.2", "2.1"});
   ASSERT_TRUE(watch->ReadUntil(OutLines(2))) << watch->err();
 
-  sim_.Stop(GetParam().signal);
+  sim_.Kill(GetParam().signal);
   const std::string away = "vqtcli: " + ServiceAt() + " went away; reconnecting once it answers\n";
   ASSERT_TRUE(watch->ReadUntil(ErrHas(away))) << watch->err();
   // Polls go on failing meanwhile, told once.
-  StartDevice(
-      {"--card", "1=K7SER", "--card", "2=K7ETH", "--input", "1.2=low", "--input", "2.1=low"});
+  sim_.Start(Device("low"));
   const std::string back = "vqtcli: " + ServiceAt() + " answers again\n";
   ASSERT_TRUE(watch->ReadUntil(ErrHas(back))) << watch->err();
   ASSERT_TRUE(watch->ReadUntil(OutLines(3))) << watch->err();
@@ -272,7 +261,7 @@ TEST_P(WatchRestartTest, SaysTheServiceWentAwayAndCameBackAndPrintsWhatChanged) 
   EXPECT_EQ(watch->err(), away + back);
   // The restarted service (a transcript of its own) saw each card looked up once more, and
   // every status line on the kept commander, reconnected.
-  const auto connections = LinesByConnection(transcript_);
+  const auto connections = LinesByConnection(sim_);
   EXPECT_EQ(Lookups(connections, 1), 1);
   EXPECT_EQ(Lookups(connections, 2), 1);
   const int commander = ConnectionOf(connections, "status.sio1.input_2");
@@ -297,7 +286,7 @@ TEST(WatchCompletionTest, KnowsWatchAndItsOptions) {
         R"(echo "${COMPREPLY[*]}")",
         "_", VQTCLI_COMPLETION_PATH};
     args.insert(args.end(), words.begin(), words.end());
-    const vqtcli_test::ProgramResult r = vqtcli_test::RunProgram("/bin/bash", args);
+    const vqttest::ProgramResult r = vqttest::RunProgram("/bin/bash", args);
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
   };

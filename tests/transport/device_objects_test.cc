@@ -9,51 +9,41 @@
 #include <gtest/gtest.h>
 #include <vqtcli/factory.h>
 
-#include "tests/support/line_service.h"
+#include "tests/support/one_of_each.h"
+#include "tests/support/open_fds.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
-using vqttest::LineService;
 using vqttest::OpenDescriptorCount;
 
-vqttest::LineServiceOptions DeviceOptions() {
-  vqttest::LineServiceOptions options;
-  options.echo = false;  // every other line is accepted with an empty reply
-  options.replies = {{"status.device_info.slot[1].board_type", "K7SER"},
-                     {"status.sio1.input_2", "low"},
-                     {"show", "shown"}};
+// The device behind the service: a serial card in slot 1 with its input 2 low, an output.
+vqtsim::ServiceOptions Device() {
+  vqtsim::ServiceOptions options;
+  options.device.cards = {{1, "K7SER"}};
+  options.device.inputs = {{{1, 2}, "low"}};
+  options.device.outputs = {{"relay1", "open"}};
+  options.replies = {{"show", "shown"}};
   return options;
 }
 
-// One object of every kind, each with its own connection, as a host gets them.
-struct OneOfEach {
-  OneOfEach() = default;
-  explicit OneOfEach(Factory& factory)
-      : input(factory.getInputControl()),
-        output(factory.getOutputSetter()),
-        email(factory.getEmailMessageSender()),
-        sms(factory.getSMSMessageSender()),
-        commander(factory.getCliCommander()),
-        rebooter(factory.getRebooter()) {}
-  bool AllBuilt() const { return input && output && email && sms && commander && rebooter; }
+// One object of every kind from a factory, against the service, counted from before the
+// factory was made.
+class DeviceObjects : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(objects_.AllBuilt()); }
 
-  std::unique_ptr<InputReader> input;
-  std::unique_ptr<OutputSetter> output;
-  std::unique_ptr<EmailMessageSender> email;
-  std::unique_ptr<SMSMessageSender> sms;
-  std::unique_ptr<CliCommander> commander;
-  std::unique_ptr<Rebooter> rebooter;
+  vqttest::ServiceProcess service_{Device()};
+  vqttest::SocketPathOverride env_{service_.path()};
+  const int baseline_ = OpenDescriptorCount();
+  VQTCliFactory factory_;
+  vqttest::OneOfEach objects_{factory_};
 };
 
-TEST(DeviceObjects, EveryObjectDoesItsActionAndReleasesItsConnection) {
-  LineService service(DeviceOptions());
-  vqttest::SocketPathOverride env(service.path());
-  const int baseline = OpenDescriptorCount();
-  VQTCliFactory factory;
-  OneOfEach objects(factory);
-  ASSERT_TRUE(objects.AllBuilt());
-  auto& [input, output, email, sms, commander, rebooter] = objects;
-  EXPECT_EQ(OpenDescriptorCount(), baseline + 6) << "one connection per object";
+TEST_F(DeviceObjects, EveryObjectDoesItsActionAndReleasesItsConnection) {
+  auto& [input, output, email, sms, commander, rebooter] = objects_;
+  EXPECT_EQ(OpenDescriptorCount(), baseline_ + 6) << "one connection per object";
   input->setInputName("1.2");
   EXPECT_EQ(input->tryToReadInputState(), "low");
   output->setOutputName("relay1");
@@ -64,11 +54,11 @@ TEST(DeviceObjects, EveryObjectDoesItsActionAndReleasesItsConnection) {
   sms->tryToSendSMSMessage();
   EXPECT_EQ(commander->tryToQueryCliCommand("show"), "shown");
   rebooter->tryToReboot();
-  objects = OneOfEach();
-  EXPECT_EQ(OpenDescriptorCount(), baseline);
-  ASSERT_TRUE(service.WaitUntilAllClosed());
+  objects_ = vqttest::OneOfEach();
+  EXPECT_EQ(OpenDescriptorCount(), baseline_);
+  ASSERT_TRUE(service_.WaitForOpenConnections(0));
   EXPECT_EQ(
-      service.Commands(),
+      service_.Commands(),
       (std::vector<std::string>{
           "status.device_info.slot[1].board_type", "status.sio1.input_2",
           "help.debug.output.output=relay1", "help.debug.output.change=toggle",
@@ -79,15 +69,9 @@ TEST(DeviceObjects, EveryObjectDoesItsActionAndReleasesItsConnection) {
           "-----END sms-----", "help.debug.sms.submit", "show", "administration.reset.reset"}));
 }
 
-TEST(DeviceObjects, AgainstADeadServiceEveryActionFailsAndNothingStaysOpen) {
-  LineService service(DeviceOptions());
-  vqttest::SocketPathOverride env(service.path());
-  const int baseline = OpenDescriptorCount();
-  VQTCliFactory factory;
-  OneOfEach objects(factory);
-  ASSERT_TRUE(objects.AllBuilt());
-  auto& [input, output, email, sms, commander, rebooter] = objects;
-  service.Kill();
+TEST_F(DeviceObjects, AgainstADeadServiceEveryActionFailsAndNothingStaysOpen) {
+  auto& [input, output, email, sms, commander, rebooter] = objects_;
+  service_.Kill();
   input->setInputName("1.2");
   // The board lookup opens a connection of its own, which finds nobody listening.
   EXPECT_THROW(input->tryToReadInputState(), InitialisationFailureException);
@@ -101,10 +85,10 @@ TEST(DeviceObjects, AgainstADeadServiceEveryActionFailsAndNothingStaysOpen) {
   EXPECT_THROW(rebooter->tryToReboot(), CommandFailureException);
   // Every failed exchange closed its connection; the input reader's own was never used (its
   // lookup failed first), so it stays open until the reader goes.
-  EXPECT_EQ(OpenDescriptorCount(), baseline + 1);
-  EXPECT_EQ(factory.getInputControl(), nullptr) << "no object without a connection";
-  objects = OneOfEach();
-  EXPECT_EQ(OpenDescriptorCount(), baseline);
+  EXPECT_EQ(OpenDescriptorCount(), baseline_ + 1);
+  EXPECT_EQ(factory_.getInputControl(), nullptr) << "no object without a connection";
+  objects_ = vqttest::OneOfEach();
+  EXPECT_EQ(OpenDescriptorCount(), baseline_);
 }
 
 }  // namespace

@@ -17,13 +17,25 @@
 #include <vqtcli/transport.h>
 
 #include "cli/k7_cli_handle.h"
-#include "tests/support/line_service.h"
+#include "tests/support/bound_socket.h"
+#include "tests/support/open_fds.h"
+#include "tests/support/service_process.h"
+#include "tests/support/socket_path_override.h"
 
 namespace {
 
-using vqttest::LineService;
-using vqttest::LineServiceOptions;
 using vqttest::OpenDescriptorCount;
+using vqttest::ServiceProcess;
+
+// A line the service does not know is answered "re:" and the line; "crash" with part of a
+// reply, before the service dies.
+vqtsim::ServiceOptions Echoing() {
+  vqtsim::ServiceOptions options;
+  options.unknown_reply = "re:";
+  options.replies["crash"] = "partial reply";
+  options.faults.crash_line = "crash";
+  return options;
+}
 
 std::string Query(k7_cli_handle* handle, const std::string& command, int* result) {
   char* reply = nullptr;
@@ -34,7 +46,7 @@ std::string Query(k7_cli_handle* handle, const std::string& command, int* result
 }
 
 TEST(SocketClientSession, ExchangesClosesReconnectsAndReleasesEverything) {
-  LineService service;
+  ServiceProcess service(Echoing());
   const int baseline = OpenDescriptorCount();
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
@@ -51,7 +63,7 @@ TEST(SocketClientSession, ExchangesClosesReconnectsAndReleasesEverything) {
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(OpenDescriptorCount(), baseline);
   std::vector<std::string> lines;
-  for (auto& l : service.Transcript()) lines.push_back(std::to_string(l.connection) + ":" + l.line);
+  for (auto& l : service.LineEvents()) lines.push_back(std::to_string(l.connection) + ":" + l.line);
   EXPECT_EQ(lines, (std::vector<std::string>{"1:", "1:first", "1:second", "2:", "2:third"}));
 }
 
@@ -65,7 +77,7 @@ class SocketClientRefusedStart : public ::testing::TestWithParam<RefusedStart> {
 
 TEST_P(SocketClientRefusedStart, ReturnsNullWithTheReasonAndLeavesNothingOpen) {
   const RefusedStart& c = GetParam();
-  LineService service;
+  ServiceProcess service(Echoing());
   std::string dir = service.path().substr(0, service.path().rfind('/'));
   std::string path;
   const std::string what = c.what;
@@ -79,11 +91,8 @@ TEST_P(SocketClientRefusedStart, ReturnsNullWithTheReasonAndLeavesNothingOpen) {
   if (what == "unbound socket") {
     // A socket file that nobody listens on any more.
     path = dir + "/dead.socket";
-    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int s = vqttest::BoundSocket(path);
+    ASSERT_GE(s, 0);
     close(s);
   }
   const int baseline = OpenDescriptorCount();
@@ -108,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SocketClientSession, ServiceThatDropsTheConnectionIsLeftAtOnceAndTheNextCommandReconnects) {
   // The service reads the empty line and one command per connection, and drops the connection
   // instead of answering the command.
-  LineServiceOptions options;
-  options.close_after_lines = 2;
-  LineService service(options);
+  vqtsim::ServiceOptions options = Echoing();
+  options.faults.close_after_lines = 2;
+  ServiceProcess service(options);
   const int baseline = OpenDescriptorCount();
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
@@ -126,14 +135,14 @@ TEST(SocketClientSession, ServiceThatDropsTheConnectionIsLeftAtOnceAndTheNextCom
   k7_cli_shutdown(&handle);
   EXPECT_EQ(service.Commands(), (std::vector<std::string>{"one", "two", "three"}))
       << "each on a connection of its own";
-  ASSERT_TRUE(service.WaitUntilAllClosed());
+  ASSERT_TRUE(service.WaitForOpenConnections(0));
   std::vector<int> connections;
-  for (const auto& line : service.Transcript()) connections.push_back(line.connection);
+  for (const auto& line : service.LineEvents()) connections.push_back(line.connection);
   EXPECT_EQ(connections, (std::vector<int>{1, 1, 2, 2, 3, 3}));
 }
 
 TEST(SocketClientSession, NegativeQueryTimeoutFailsAndClosesTheHandle) {
-  LineService service;
+  ServiceProcess service(Echoing());
   const int baseline = OpenDescriptorCount();
   k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
   ASSERT_NE(handle, nullptr);
@@ -147,7 +156,7 @@ TEST(SocketClientSession, NegativeQueryTimeoutFailsAndClosesTheHandle) {
 }
 
 TEST(CommandSenderSession, QueriesSendsAndReleasesItsConnection) {
-  LineService service;
+  ServiceProcess service(Echoing());
   vqttest::SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   {
@@ -162,7 +171,7 @@ TEST(CommandSenderSession, QueriesSendsAndReleasesItsConnection) {
 }
 
 TEST(CommandSenderSession, FailedConstructionLeavesNothingOpen) {
-  LineService service;
+  ServiceProcess service(Echoing());
   std::string missing = service.path() + ".missing";
   vqttest::SocketPathOverride env(missing);
   const int baseline = OpenDescriptorCount();
@@ -171,7 +180,7 @@ TEST(CommandSenderSession, FailedConstructionLeavesNothingOpen) {
 }
 
 TEST(CommandSenderSession, ServiceKilledMidReplyFailsTheCallAndTheNextReconnects) {
-  LineService service;
+  ServiceProcess service(Echoing());
   vqttest::SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   VQTCliCommandSender sender;

@@ -4,10 +4,10 @@
 // machine with other work; a stand-in service that waits its turn behind them misses that
 // window. Favouring its thread (a nice value of -10) lets it answer as soon as its input
 // arrives. The service only reacts to its clients, so it takes no time from them.
-#ifndef VQTCLI_SIM_FAVOURED_THREAD_H
-#define VQTCLI_SIM_FAVOURED_THREAD_H
+#ifndef VQTCLI_TESTS_SUPPORT_FAVOURED_THREAD_H
+#define VQTCLI_TESTS_SUPPORT_FAVOURED_THREAD_H
 
-namespace vqtsim {
+namespace vqttest {
 
 // The nice value a favoured service thread runs at.
 constexpr int kFavouredNice = -10;
@@ -17,6 +17,6 @@ constexpr int kFavouredNice = -10;
 // between fork and exec may call it, and the program it then runs keeps the value.
 void FavourCallingThread();
 
-}  // namespace vqtsim
+}  // namespace vqttest
 
-#endif  // VQTCLI_SIM_FAVOURED_THREAD_H
+#endif  // VQTCLI_TESTS_SUPPORT_FAVOURED_THREAD_H

@@ -1,25 +1,51 @@
-// Cases shared by the e-mail and SMS senders, which differ only in their texts and setters:
-// each sender's test file instantiates them with its own traits. Every case runs against the
-// stand-in service and asserts the lines it saw.
-#ifndef VQTCLI_TESTS_MESSAGING_MESSAGE_SENDER_CASES_H
-#define VQTCLI_TESTS_MESSAGING_MESSAGE_SENDER_CASES_H
-
+// The e-mail and SMS senders against the stand-in service. They differ only in their classes,
+// their texts and their setters, so every case runs for both, with the traits of each; every
+// case asserts the lines the service saw.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <vqtcli/exceptions.h>
+#include <vqtcli/messaging.h>
 
+#include "fuzz/host_lines.h"
 #include "sim/device_model.h"
 #include "tests/support/service_fixture.h"
 
 namespace vqttest {
 
+// What tells the two kinds of message apart besides their classes.
+struct MessageKind {
+  const char* kind;  // in the outbox
+  const vqtfuzz::MessageTexts& texts;
+  std::string vqtsim::OutboxMessage::*third;  // the subject or the modem
+};
+
+// A sender's classes, member functions (pointers to them) and kind, under the names the cases
+// use.
+template <typename InterfaceT, typename SenderT, typename RecordT, const MessageKind& kOf,
+          auto kSet, auto kSend, auto kSendSingle>
+struct SenderTraits {
+  using Interface = InterfaceT;
+  using Sender = SenderT;
+  using Record = RecordT;
+  static inline const char* const kKind = kOf.kind;
+  static inline const char* const kRecipientLine = kOf.texts.recipient_line;
+  static inline const char* const kThirdLine = kOf.texts.third_line;
+  static inline const char* const kTextLine = kOf.texts.text_line;
+  static inline const char* const kEndMarker = kOf.texts.end_marker;
+  static inline const char* const kSubmitLine = kOf.texts.submit_line;
+  static std::string Third(const vqtsim::OutboxMessage& sent) { return sent.*kOf.third; }
+  static void Set(Interface& sender, Record message) { (sender.*kSet)(std::move(message)); }
+  static void Send(Interface& sender) { (sender.*kSend)(); }
+  static void SendSingle(Sender& sender, Record message) {
+    (sender.*kSendSingle)(std::move(message));
+  }
+};
+
 using Lines = std::vector<std::string>;
 
-// Traits give: Sender, Record, kKind (the outbox kind), Third(outbox message), kRecipientLine,
-// kThirdLine, kTextLine, kEndMarker, kSubmitLine, Set(sender, record), Send(sender),
-// SendSingle(sender, record).
 template <typename Traits>
 class MessageSenderTest : public ServiceFixture {
  protected:
@@ -53,11 +79,11 @@ TYPED_TEST_P(MessageSenderTest, OneMessagePerRecipientInOrderOnTheSendersConnect
   typename TypeParam::Sender sender;
   const int connection = this->NewestConnection();
   EXPECT_THROW(TypeParam::Send(sender), InvalidRecipientException);
-  EXPECT_EQ(this->LinesOn(connection), Lines{""}) << "no recipient: nothing is sent";
+  EXPECT_EQ(this->service().Lines(connection), Lines{""}) << "no recipient: nothing is sent";
 
   TypeParam::Set(sender, typename TypeParam::Record("a;b", "T", "X"));
   TypeParam::Send(sender);
-  EXPECT_EQ(this->LinesOn(connection),
+  EXPECT_EQ(this->service().Lines(connection),
             this->Concat(Lines{""}, this->Concat(this->Expected("a", "X", "T"),
                                                  this->Expected("b", "X", "T"))));
 
@@ -165,9 +191,10 @@ TYPED_TEST_P(MessageSenderTest, CloseInTheMiddleOfAMessageStopsItThere) {
     FAIL() << "the message cut off by a close was reported as sent";
   } catch (const CommandFailureException& e) {
     EXPECT_EQ(e.command, text_line);
-    EXPECT_EQ(e.message, "No answer came from the CLI to [" + text_line + "]; nothing more was sent");
+    EXPECT_EQ(e.message,
+              "No answer came from the CLI to [" + text_line + "]; nothing more was sent");
   }
-  EXPECT_EQ(this->LinesOn(connection),
+  EXPECT_EQ(this->service().Lines(connection),
             (Lines{"", TypeParam::kRecipientLine + std::string("a"),
                    TypeParam::kThirdLine + std::string("X"), text_line}));
   EXPECT_EQ(this->NewestConnection(), connection);
@@ -191,13 +218,47 @@ TYPED_TEST_P(MessageSenderTest, DeviceReceivesEachMessageWithItsWholeBody) {
   }
 }
 
+// A host holds a sender through its interface: the lines come in order, and deleting it
+// closes its connection.
+TYPED_TEST_P(MessageSenderTest, TwoRecipientsGiveTenLinesInOrderThroughTheInterface) {
+  typename TypeParam::Interface* sender =
+      new typename TypeParam::Sender(typename TypeParam::Record("a;b", "T", "S"));
+  this->service().ClearEvents();
+  TypeParam::Send(*sender);
+  EXPECT_EQ(this->service().Lines(),
+            this->Concat(this->Expected("a", "S", "T"), this->Expected("b", "S", "T")));
+  delete sender;
+  EXPECT_TRUE(this->service().WaitForOpenConnections(0));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(MessageSenderTest, DeviceReceivesEachMessageWithItsWholeBody,
                             OneMessagePerRecipientInOrderOnTheSendersConnection,
                             RecipientPiecesAndMultiLineBodiesGoOutAsTheyAre,
                             FieldThatWouldBreakItsLineIsRefusedBeforeAnythingIsSent,
                             FailedLineEndsTheSequenceWithTheSendersFailure,
-                            CloseInTheMiddleOfAMessageStopsItThere);
+                            CloseInTheMiddleOfAMessageStopsItThere,
+                            TwoRecipientsGiveTenLinesInOrderThroughTheInterface);
 
 }  // namespace vqttest
 
-#endif  // VQTCLI_TESTS_MESSAGING_MESSAGE_SENDER_CASES_H
+namespace {
+
+const vqttest::MessageKind kEmail{"email", vqtfuzz::kEmailTexts, &vqtsim::OutboxMessage::subject};
+const vqttest::MessageKind kSms{"sms", vqtfuzz::kSmsTexts, &vqtsim::OutboxMessage::modem};
+
+// Structs, not aliases, so that the test names show these names.
+struct EmailTraits : vqttest::SenderTraits<EmailMessageSender, VQTCliEmailMessageSender,
+                                           EmailMessage, kEmail, &EmailMessageSender::setMessage,
+                                           &EmailMessageSender::tryToSendEmailMessage,
+                                           &VQTCliEmailMessageSender::sendSingleEmail> {};
+struct SmsTraits : vqttest::SenderTraits<SMSMessageSender, VQTCliSMSMessageSender, SMSMessage, kSms,
+                                         &SMSMessageSender::setSMSMessage,
+                                         &SMSMessageSender::tryToSendSMSMessage,
+                                         &VQTCliSMSMessageSender::sendSingleSMS> {};
+
+}  // namespace
+
+namespace vqttest {
+INSTANTIATE_TYPED_TEST_SUITE_P(Email, MessageSenderTest, EmailTraits);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sms, MessageSenderTest, SmsTraits);
+}  // namespace vqttest

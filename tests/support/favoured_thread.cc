@@ -1,4 +1,4 @@
-#include "sim/favoured_thread.h"
+#include "tests/support/favoured_thread.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace vqtsim {
+namespace vqttest {
 
 void FavourCallingThread() {
   const int saved = errno;
@@ -19,4 +19,4 @@ void FavourCallingThread() {
   errno = saved;
 }
 
-}  // namespace vqtsim
+}  // namespace vqttest
