@@ -12,13 +12,14 @@
 #include "sim/control_commands.h"
 #include "sim/escapes.h"
 #include "sim/replies_file.h"
+#include "sim/sample_device.h"
 #include "sim/service.h"
 #include "sim/service_options.h"
 
 namespace {
 
-static_assert(vqtsim::kMaxLineBytes == 1048576 &&
-                  vqtsim::kMaxUnreadOutputBytes == std::size_t{64} << 20,
+static_assert(vqtsim::kMaxLineBytes == 1048576 && vqtsim::kMaxUnreadOutputBytes == std::size_t{64}
+                                                                                       << 20,
               "the help text states the limits");
 
 const char kDescription[] =
@@ -34,6 +35,7 @@ const char kFooter[] =
     "  --output NAME=STATE        an output (open or close), switched by help.debug.output.*\n"
     "  --reset-downtime MS        after administration.reset.reset, drop every connection and\n"
     "                             accept none for MS milliseconds\n"
+    "  --empty                    no card, input or output: the device before any option\n"
     "Submitted e-mail and SMS go to the outbox (--outbox FILE: one JSON object per line).\n"
     "Replies file (--replies FILE): JSON Lines of {\"line\": \"...\", \"reply\": \"...\"};\n"
     "such a line is answered with that reply, whatever the device would say.\n"
@@ -62,7 +64,19 @@ void InstallStopHandlers() {
 
 struct ModelOptions {
   std::vector<std::string> cards, inputs, outputs;
+  bool empty = false;
 };
+
+// Without a device option the device is the sample one; with any, it starts empty.
+void AddDefaultDevice(const ModelOptions& model, vqtsim::DeviceConfig& device) {
+  if (model.empty || !model.cards.empty() || !model.inputs.empty() || !model.outputs.empty()) {
+    return;
+  }
+  const vqtsim::DeviceConfig sample = vqtsim::SampleDevice();
+  device.cards = sample.cards;
+  device.inputs = sample.inputs;
+  device.outputs = sample.outputs;
+}
 
 void AddModel(const ModelOptions& model, vqtsim::DeviceConfig& device) {
   for (const std::string& card : model.cards) {
@@ -98,7 +112,8 @@ int main(int argc, char** argv) {
   std::string replies_path;
 
   CLI::App app(kDescription, "vqt-cli-sim");
-  app.footer(std::string(kFooter) + vqtsim::kControlCommandsHelp);
+  app.footer(std::string(kFooter) + vqtsim::kSampleDeviceHelp + "\n" +
+             vqtsim::kControlCommandsHelp);
   app.set_version_flag("--version", std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION);
   app.add_option("--socket", options.socket_path, "Socket path to listen on")
       ->type_name("PATH")
@@ -145,12 +160,14 @@ int main(int argc, char** argv) {
                  "Time away after a reset, in ms")
       ->type_name("MS")
       ->check(CLI::NonNegativeNumber);
+  app.add_flag("--empty", model.empty, "Start from a device with no card, input or output");
   CLI11_PARSE(app, argc, argv);
 
   try {
     options.greeting = vqtsim::Unescape(options.greeting);
     options.prompt = vqtsim::Unescape(options.prompt);
     faults.after_prompt = vqtsim::Unescape(faults.after_prompt);
+    AddDefaultDevice(model, options.device);
     AddModel(model, options.device);
     if (!replies_path.empty()) options.replies = vqtsim::LoadReplies(replies_path);
 
