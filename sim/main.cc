@@ -11,6 +11,8 @@
 #include "sim/assignments.h"
 #include "sim/control_commands.h"
 #include "sim/escapes.h"
+#include "sim/proxy.h"
+#include "sim/replay.h"
 #include "sim/replies_file.h"
 #include "sim/sample_device.h"
 #include "sim/service.h"
@@ -46,12 +48,38 @@ const char kFooter[] =
     "answered \"Error: line too long (over 1048576 bytes); closing the connection\" and the\n"
     "connection is dropped. A client that leaves more than 64 MiB of answers unread is\n"
     "dropped. Out of file descriptors, new connections wait in the backlog until one closes.\n"
-    "Both drops are recorded in the transcript as a \"drop\" event with a \"reason\".\n\n";
+    "Both drops are recorded in the transcript as a \"drop\" event with a \"reason\".\n\n"
+    "Recording and replay (no device, fault or text option goes with them):\n"
+    "  --proxy TARGET --record FILE  listen on --socket as usual and forward each connection\n"
+    "                             to the service at TARGET (on the device\n"
+    "                             /devices/cli_no_auth/cli.socket), recording every byte both\n"
+    "                             ways in FILE (created with mode 0600), as JSON Lines: a\n"
+    "                             \"connect\", then \"data\" (one read, \"from\" client or "
+    "service,\n"
+    "                             in \"data\" when UTF-8, else in \"hex\"), \"shutdown\" and\n"
+    "                             \"close\" events of each \"connection\", \"us\" microseconds\n"
+    "                             after its connect. Each read is forwarded at once; a side is\n"
+    "                             not read while the other has not taken its last read (at most\n"
+    "                             65536 bytes held per direction). A recording holds every\n"
+    "                             command, message body and recipient.\n"
+    "  --replay FILE              serve a recording: each connection gets the recorded service\n"
+    "                             bytes with their recorded delays as its recorded lines arrive;\n"
+    "                             connections in the order recorded, or with --match-first-line\n"
+    "                             the first unused one whose first line other than the empty\n"
+    "                             line is the client's. A line other than the recording's is\n"
+    "                             answered \"Error: not in the recording at this point: LINE\"\n"
+    "                             and the connection is closed; --transcript records it as a\n"
+    "                             \"mismatch\" (with \"reason\", \"line\" and \"expected\").\n\n";
 
+// What runs, for the stop handler: the service, or the proxy or replay in its place.
 vqtsim::Service* running_service = nullptr;
+vqtsim::Proxy* running_proxy = nullptr;
+vqtsim::Replay* running_replay = nullptr;
 
 extern "C" void StopOnSignal(int) {
   if (running_service != nullptr) running_service->Stop();
+  if (running_proxy != nullptr) running_proxy->Stop();
+  if (running_replay != nullptr) running_replay->Stop();
 }
 
 void InstallStopHandlers() {
@@ -76,6 +104,15 @@ void AddDefaultDevice(const ModelOptions& model, vqtsim::DeviceConfig& device) {
   device.cards = sample.cards;
   device.inputs = sample.inputs;
   device.outputs = sample.outputs;
+}
+
+template <class Mode>
+void Serve(Mode& mode, Mode*& running) {
+  running = &mode;
+  InstallStopHandlers();
+  std::cout << "listening on " << mode.path() << std::endl;
+  mode.Run();
+  running = nullptr;
 }
 
 void AddModel(const ModelOptions& model, vqtsim::DeviceConfig& device) {
@@ -110,6 +147,8 @@ int main(int argc, char** argv) {
   vqtsim::ServiceOptions options;
   ModelOptions model;
   std::string replies_path;
+  vqtsim::ProxyOptions proxy;
+  vqtsim::ReplayOptions replay;
 
   CLI::App app(kDescription, "vqt-cli-sim");
   app.footer(std::string(kFooter) + vqtsim::kSampleDeviceHelp + "\n" +
@@ -161,9 +200,49 @@ int main(int argc, char** argv) {
       ->type_name("MS")
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--empty", model.empty, "Start from a device with no card, input or output");
+  // Everything above describes the simulated service; recording and replay take none of it.
+  std::vector<CLI::Option*> service_options;
+  for (CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (name != "--help" && name != "--version" && name != "--socket" && name != "--transcript") {
+      service_options.push_back(option);
+    }
+  }
+  auto* proxy_option =
+      app.add_option("--proxy", proxy.target_path,
+                     "Forward each connection to the service at TARGET instead of serving it")
+          ->type_name("TARGET");
+  auto* record_option =
+      app.add_option("--record", proxy.recording_path, "With --proxy: record both ways here")
+          ->type_name("FILE")
+          ->needs(proxy_option);
+  auto* replay_option =
+      app.add_option("--replay", replay.recording_path, "Serve a recording made with --record")
+          ->type_name("FILE")
+          ->excludes(proxy_option);
+  app.add_flag("--match-first-line", replay.match_first_line,
+               "With --replay: match each connection to a recorded one by its first command line")
+      ->needs(replay_option);
+  for (CLI::Option* option : service_options)
+    option->excludes(proxy_option)->excludes(replay_option);
+  proxy_option->excludes(app.get_option("--transcript"));
+  record_option->excludes(replay_option);
   CLI11_PARSE(app, argc, argv);
 
   try {
+    if (*proxy_option) {
+      proxy.socket_path = options.socket_path;
+      vqtsim::Proxy forwarder(proxy);
+      Serve(forwarder, running_proxy);
+      return 0;
+    }
+    if (*replay_option) {
+      replay.socket_path = options.socket_path;
+      replay.transcript_path = options.transcript_path;
+      vqtsim::Replay server(replay);
+      Serve(server, running_replay);
+      return 0;
+    }
     options.greeting = vqtsim::Unescape(options.greeting);
     options.prompt = vqtsim::Unescape(options.prompt);
     faults.after_prompt = vqtsim::Unescape(faults.after_prompt);
@@ -172,11 +251,7 @@ int main(int argc, char** argv) {
     if (!replies_path.empty()) options.replies = vqtsim::LoadReplies(replies_path);
 
     vqtsim::Service service(options, nullptr);
-    running_service = &service;
-    InstallStopHandlers();
-    std::cout << "listening on " << service.path() << std::endl;
-    service.Run();
-    running_service = nullptr;
+    Serve(service, running_service);
   } catch (const std::exception& error) {
     std::cerr << "vqt-cli-sim: " << error.what() << std::endl;
     return 1;
