@@ -42,7 +42,7 @@ const char kFooter[] =
     "Replies file (--replies FILE): JSON Lines of {\"line\": \"...\", \"reply\": \"...\"};\n"
     "such a line is answered with that reply, whatever the device would say.\n"
     "Transcript (--transcript FILE): JSON Lines of {\"time\", \"connection\", \"event\"\n"
-    "(connect, line, drop, disconnect), \"line\", \"reason\"}.\n"
+    "(connect, line, drop, disconnect; mismatch in a replay), \"line\", \"reason\"}.\n"
     "Texts of --greeting, --prompt and --after-prompt take \\n, \\r, \\t, \\\\, \\0, \\xHH.\n"
     "Limits: a line holds at most 1048576 bytes (1 MiB) before its line feed; a longer one is\n"
     "answered \"Error: line too long (over 1048576 bytes); closing the connection\" and the\n"
@@ -67,7 +67,10 @@ const char kFooter[] =
     "                             connections in the order recorded, or with --match-first-line\n"
     "                             the first unused one whose first line other than the empty\n"
     "                             line is the client's. A line other than the recording's is\n"
-    "                             answered \"Error: not in the recording at this point: LINE\"\n"
+    "                             answered \"";
+// ... vqtsim::kReplayMismatchReply, then:
+const char kReplayHelpEnd[] =
+    "LINE\"\n"
     "                             and the connection is closed; --transcript records it as a\n"
     "                             \"mismatch\" (with \"reason\", \"line\" and \"expected\").\n\n";
 
@@ -104,6 +107,23 @@ void AddDefaultDevice(const ModelOptions& model, vqtsim::DeviceConfig& device) {
   device.cards = sample.cards;
   device.inputs = sample.inputs;
   device.outputs = sample.outputs;
+}
+
+// Recording and replay serve no device: an option of the simulated service would be ignored,
+// so it is refused instead.
+void CheckModeOptions(const std::vector<CLI::Option*>& service_options, bool proxy, bool record,
+                      bool replay, bool match, bool transcript) {
+  const auto refuse = [](const std::string& sentence) { throw std::runtime_error(sentence); };
+  if (proxy && replay) refuse("--proxy and --replay do not go together");
+  if (record && !proxy) refuse("--record goes with --proxy");
+  if (match && !replay) refuse("--match-first-line goes with --replay");
+  if (proxy && transcript) refuse("--transcript does not go with --proxy: the recording holds all");
+  if (!proxy && !replay) return;
+  for (const CLI::Option* option : service_options) {
+    if (option->count() > 0) {
+      refuse(option->get_name() + " does not go with " + (proxy ? "--proxy" : "--replay"));
+    }
+  }
 }
 
 template <class Mode>
@@ -151,8 +171,8 @@ int main(int argc, char** argv) {
   vqtsim::ReplayOptions replay;
 
   CLI::App app(kDescription, "vqt-cli-sim");
-  app.footer(std::string(kFooter) + vqtsim::kSampleDeviceHelp + "\n" +
-             vqtsim::kControlCommandsHelp);
+  app.footer(std::string(kFooter) + vqtsim::kReplayMismatchReply + kReplayHelpEnd +
+             vqtsim::kSampleDeviceHelp + "\n" + vqtsim::kControlCommandsHelp);
   app.set_version_flag("--version", std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION);
   app.add_option("--socket", options.socket_path, "Socket path to listen on")
       ->type_name("PATH")
@@ -214,22 +234,19 @@ int main(int argc, char** argv) {
           ->type_name("TARGET");
   auto* record_option =
       app.add_option("--record", proxy.recording_path, "With --proxy: record both ways here")
-          ->type_name("FILE")
-          ->needs(proxy_option);
+          ->type_name("FILE");
   auto* replay_option =
       app.add_option("--replay", replay.recording_path, "Serve a recording made with --record")
-          ->type_name("FILE")
-          ->excludes(proxy_option);
-  app.add_flag("--match-first-line", replay.match_first_line,
-               "With --replay: match each connection to a recorded one by its first command line")
-      ->needs(replay_option);
-  for (CLI::Option* option : service_options)
-    option->excludes(proxy_option)->excludes(replay_option);
-  proxy_option->excludes(app.get_option("--transcript"));
-  record_option->excludes(replay_option);
+          ->type_name("FILE");
+  auto* match_option = app.add_flag(
+      "--match-first-line", replay.match_first_line,
+      "With --replay: match each connection to a recorded one by its first command line");
   CLI11_PARSE(app, argc, argv);
 
   try {
+    CheckModeOptions(service_options, proxy_option->count() > 0, record_option->count() > 0,
+                     replay_option->count() > 0, match_option->count() > 0,
+                     app.get_option("--transcript")->count() > 0);
     if (*proxy_option) {
       proxy.socket_path = options.socket_path;
       vqtsim::Proxy forwarder(proxy);

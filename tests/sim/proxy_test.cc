@@ -262,4 +262,28 @@ TEST_F(ProxyBetween, HoldsAFloodBackUntilTheClientReads) {
   EXPECT_TRUE(recorded == flood) << "recorded " << recorded.size() << " bytes, not the flood";
 }
 
+// Recording and replay serve no device: an option of the simulated service is refused, not
+// ignored, and nothing listens.
+TEST(ProxyAndReplayOptions, RefuseWhatDoesNotGoWithThem) {
+  TempFolder folder;
+  const std::string socket = folder / "cli.socket";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--proxy", "/x", "--card", "1=K7SER"}, "--card does not go with --proxy"},
+      {{"--proxy", "/x", "--late", "10"}, "--late does not go with --proxy"},
+      {{"--replay", "/x", "--empty"}, "--empty does not go with --replay"},
+      {{"--record", "/x"}, "--record goes with --proxy"},
+      {{"--match-first-line"}, "--match-first-line goes with --replay"},
+      {{"--proxy", "/x", "--replay", "/y"}, "--proxy and --replay do not go together"},
+      {{"--proxy", "/x", "--transcript", "/y"}, "--transcript does not go with --proxy"},
+  };
+  for (const auto& [options, sentence] : cases) {
+    std::vector<std::string> arguments = {"--socket", socket};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::string err;
+    EXPECT_EQ(vqtsim_test::RunToEnd(VQT_CLI_SIM_PATH, arguments, &err), 1) << sentence;
+    EXPECT_NE(err.find("vqt-cli-sim: " + sentence), std::string::npos) << err;
+    EXPECT_NE(access(socket.c_str(), F_OK), 0) << sentence;
+  }
+}
+
 }  // namespace
