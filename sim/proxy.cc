@@ -78,9 +78,19 @@ Proxy::~Proxy() {
 
 void Proxy::Stop() {
   stop_.store(true);
+  Wake();
+}
+
+void Proxy::Wake() {
   const std::uint64_t one = 1;
   // Only fails when the counter is saturated, and then the loop is awake anyway.
   [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof(one));
+}
+
+void Proxy::StopWhenIdle(std::chrono::milliseconds at_most) {
+  idle_deadline_.store((Clock::now() + at_most).time_since_epoch().count());
+  stop_when_idle_.store(true);
+  Wake();
 }
 
 void Proxy::Run() {
@@ -93,6 +103,10 @@ void Proxy::Run() {
   std::vector<Polled> owners;
   while (!stop_.load()) {
     Clock::time_point now = Clock::now();
+    if (stop_when_idle_.load() &&
+        (pairs_.empty() || now.time_since_epoch().count() >= idle_deadline_.load())) {
+      break;
+    }
     for (auto& pair : pairs_) {
       if (pair->connect_again_at && now >= *pair->connect_again_at) ConnectTarget(*pair);
     }
@@ -151,6 +165,10 @@ void Proxy::Run() {
 
 int Proxy::PollTimeoutMs(Clock::time_point now) const {
   std::optional<Clock::time_point> wake_at = accept_again_at_;
+  if (stop_when_idle_.load()) {
+    const Clock::time_point deadline{Clock::duration(idle_deadline_.load())};
+    if (!wake_at || deadline < *wake_at) wake_at = deadline;
+  }
   for (const auto& pair : pairs_) {
     const auto& at = pair->connect_again_at;
     if (at && (!wake_at || *at < *wake_at)) wake_at = at;

@@ -44,6 +44,9 @@ class Proxy {
   void Run();
   // Makes Run() return soon. Safe from any thread and from a signal handler.
   void Stop();
+  // Makes Run() return once no connection is left open, so that the last closes are
+  // recorded, or after `at_most` whatever is still open. Safe from any thread.
+  void StopWhenIdle(std::chrono::milliseconds at_most);
   const std::string& path() const { return options_.socket_path; }
 
  private:
@@ -67,6 +70,7 @@ class Proxy {
     bool done = false;
   };
 
+  void Wake();
   void AcceptAll();
   void ConnectTarget(Pair& pair);
   // One read from the side `from` of `pair`, forwarded at once. `hung_up`: poll saw that side
@@ -91,6 +95,8 @@ class Proxy {
   std::optional<Clock::time_point> accept_again_at_;
   std::vector<char> buffer_;  // one read, of either side
   std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_when_idle_{false};
+  std::atomic<Clock::rep> idle_deadline_{0};  // ticks of Clock, with stop_when_idle_
 };
 
 }  // namespace vqtsim

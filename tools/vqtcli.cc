@@ -39,6 +39,7 @@
 #include "bounded_run.h"
 #include "exit_status.h"
 #include "message_body.h"
+#include "recorded_run.h"
 #include "sentence.h"
 #include "standard_input.h"
 
@@ -55,8 +56,10 @@ const char kSocketVariable[] = "VQT_CLI_SOCKET";
 const char kUnknownBoardLine[] = "Unknown board type: ";
 const char kUnknownBoardMessage[] = "Could not read board name from CLI";
 
-// The socket the library will use: the same rule as the library's own.
+// The socket the library will use: the same rule as the library's own. While a command runs
+// through its recording proxy, the service the proxy forwards to.
 std::string SocketPath() {
+  if (const char* recorded = RecordedRun::RecordedService()) return recorded;
   const char* value = std::getenv(kSocketVariable);
   return value != nullptr && *value != '\0' ? value : kDefaultSocket;
 }
@@ -490,6 +493,7 @@ Environment:
 const char kCommandFooter[] = R"(Global options (anywhere on the line):
   --socket PATH  the CLI service's socket (sets VQT_CLI_SOCKET)
   --json         input, board and query print one JSON object
+  --record FILE  run the command through a recording proxy, both ways into FILE
 
 Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
 
@@ -566,6 +570,14 @@ int Main(int argc, char** argv) {
       app.add_option("--socket", socket, "the CLI service's socket (sets VQT_CLI_SOCKET)")
           ->type_name("PATH");
   app.add_flag("--json", json, "input, board and query print one JSON object");
+  std::string record_path;
+  app.add_option("--record", record_path,
+                 "run the command through a proxy of the tool's own that records every byte "
+                 "both ways into FILE (JSON Lines, mode 0600; see vqt-cli-sim(1))")
+      ->type_name("FILE")
+      ->check([](const std::string& path) {
+        return path.empty() ? std::string("a file is needed, not an empty text") : "";
+      });
 
   const auto add_command = [&app](const char* name, const char* description) {
     CLI::App* command = app.add_subcommand(name, description);
@@ -684,6 +696,7 @@ int Main(int argc, char** argv) {
     if (*send) CheckRawLine(send_line);
     if (*reboot && wait_option->count() > 0) wait_seconds = ParseWaitSeconds(wait_text);
 
+    const RecordedRun recorded(record_path, SocketPath());
     if (*input) ReadInput(input_name, json);
     if (*output) SetOutput(output_name, output_word);
     if (*board) ShowBoard(slot, json);
