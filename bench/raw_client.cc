@@ -37,6 +37,13 @@ std::size_t RawClient::Query(const std::string& line) {
     while (recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
     }
   }
+  if (fresh_) {
+    constexpr std::size_t kLongestReply = (32 << 20) + (64 << 10);
+    std::free(buffer_);
+    buffer_ = static_cast<char*>(std::malloc(kLongestReply));
+    if (buffer_ == nullptr) throw std::bad_alloc();
+    capacity_ = kLongestReply;
+  }
   out_.assign(line);
   out_.push_back('\n');
   ssize_t n = send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL);

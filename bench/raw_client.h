@@ -20,6 +20,12 @@ class RawClient {
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
+  // From now on each reply goes into a buffer of its own, allocated for it and freed by the
+  // next command, as the library hands out each reply: what a fresh reply costs by itself. The
+  // buffer holds the longest reply at once, so that it never grows (its pages cost memory only
+  // once written).
+  void FreshBufferPerReply() { fresh_ = true; }
+
   // Sends `line` and reads its reply; returns the reply's length. The reply stays in the
   // buffer (data()) until the next command. Throws std::runtime_error.
   std::size_t Query(const std::string& line);
@@ -32,6 +38,7 @@ class RawClient {
 
   int fd_ = -1;
   bool as_protocol_;
+  bool fresh_ = false;
   std::string prompt_;
   char* buffer_ = nullptr;  // malloc'd, so that growing it can move pages instead of bytes
   std::size_t capacity_ = 0;

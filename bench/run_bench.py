@@ -192,6 +192,9 @@ def one_round(args, env, sock, tmp):
     # The short exchange from the benchmark that runs the clients in turn, block by block.
     for kind in ["raw", "rawproto", "c", "cxx"]:
         r[("short", kind)] = g["paired/" + kind]["real"]
+    for n in SIZES:
+        if "reply/rawfresh/%d" % n in g:
+            r[(n, "rawfresh")] = g["reply/rawfresh/%d" % n]["real"]
     for kind in ["raw", "c", "cxx"]:
         r[("short_alone", kind)] = g["exchange/" + kind]["real"]
         for n in SIZES:
@@ -370,6 +373,21 @@ def report(args, rounds):
                                           fmt_ratio(ratio_of(rounds, ("short", kind),
                                                              ("short", "raw")))))
     lines.append("")
+    lines.append("Where a long reply's time goes: the raw client made to take each reply into a "
+                 "fresh buffer, allocated for it and freed after it, as the library hands out "
+                 "each reply (a block that holds the longest reply at once, so that it never "
+                 "grows, as the library's block for a long text), costs this much:")
+    lines.append("")
+    lines.append("| Reply | raw client | raw client, fresh buffer per reply | %s | %s |" % (
+        KIND_NAMES["c"], KIND_NAMES["cxx"]))
+    lines.append("|---|---|---|---|---|")
+    for n in [x for x in (16 << 20,) if x in sizes]:
+        cells = [fmt_time(median_of(rounds, (n, "raw")))]
+        for kind in ("rawfresh", "c", "cxx"):
+            cells.append("%s (%s)" % (fmt_time(median_of(rounds, (n, kind))),
+                                      fmt_ratio(ratio_of(rounds, (n, kind), (n, "raw")))))
+        lines.append("| %s | %s |" % (SIZE_NAMES[n], " | ".join(cells)))
+    lines.append("")
     counts = args.syscalls
     lines.append("System calls per short exchange (%d exchanges counted, less a run of none; "
                  "natively with `strace -c -f`, the device build under `qemu-arm -strace`, where "
@@ -408,7 +426,7 @@ def report(args, rounds):
         r = ratio_of(rounds, ("short", kind), ("short", "raw"))
         rp = ratio_of(rounds, ("short", kind), ("short", "rawproto"))
         ra = ratio_of(rounds, ("short_alone", kind), ("short_alone", "raw"))
-        bound = 1.2 if kind == "c" else 1.25
+        bound = 1.2
         target("%s: short reply ≤ %.2f × raw, each client alone" % (k, bound),
                ra is not None and ra <= bound,
                "%s when each runs alone; %s in turn with the raw client (%s of the raw client "
@@ -421,8 +439,9 @@ def report(args, rounds):
                    "%.2f" % args.syscalls[("qemu-arm", kind)]))
         for n in [x for x in (1 << 20, 16 << 20) if x in sizes]:
             r = ratio_of(rounds, (n, kind), (n, "raw"))
-            target("%s: %s reply ≤ 3 × raw" % (k, SIZE_NAMES[n]), r is not None and r <= 3,
-                   fmt_ratio(r))
+            most = 3 if n == 1 << 20 else 2
+            target("%s: %s reply ≤ %d × raw" % (k, SIZE_NAMES[n], most),
+                   r is not None and r <= most, fmt_ratio(r))
             if kind == "cxx" and n == 16 << 20:
                 target("%s: 16 MiB reply ≤ 1.9 × raw" % k, r is not None and r <= 1.9,
                        fmt_ratio(r))
@@ -497,17 +516,26 @@ def report(args, rounds):
                 "line and its line feed, and one receive that waits, bounded by the socket's "
                 "receive timeout instead of a `poll` before it. The quiet period is measured on "
                 "the monotonic clock, which the C library reads without entering the kernel "
-                "where the kernel offers it (the vDSO); qemu-arm's user-mode emulation offers "
-                "none, so under it each wait adds one clock call to the count.")
+                "where the kernel offers it (the vDSO), and so is the bound of the write; "
+                "qemu-arm's user-mode emulation offers no vDSO, so under it the write's bound and "
+                "the wait each add one clock call to the count.")
+    text.append("- One path on every platform: the code measured here is the code the device "
+                "runs; nothing in the reader depends on the processor or on the C library's "
+                "allocator.")
     text.append("- Long replies: the library looks at each block without taking it and takes it "
                 "afterwards, so every byte is copied out of the socket twice; that is how it "
                 "leaves in the socket exactly what 100-byte reads would leave. Both look for the "
-                "prompt with `memchr` on one of its bytes, a vectorised scan. Each reply is a "
-                "fresh buffer that the caller frees, so its pages are new to the process every "
-                "time (the raw client reuses one buffer): first-touch page faults cost about "
-                "2 µs per 4 KiB page on this machine. Texts beyond 4 MiB therefore move to a "
-                "block of their own that the kernel may back with 2 MiB pages. The C++ query "
-                "copies the reply once more into its std::string.")
+                "prompt with `memchr` on one of its bytes, a vectorised scan (`memmem` is many "
+                "times slower: table below). Each reply is a fresh buffer that the caller frees, "
+                "so its pages are new to the process every time, where the raw client reuses "
+                "one buffer: a new page costs a fault and the kernel's zeroing of it, about as "
+                "much as the copy out of the socket. The raw client that takes each reply into "
+                "a fresh buffer shows what that alone costs; the library's own cost is the rest "
+                "(the second copy, the search). A text beyond 1 MiB moves once to a block as "
+                "large as a read can need, which the allocator maps on its own: it never grows "
+                "again (growing a block that the allocator keeps in its heap copies the text), "
+                "and its pages cost memory only once written. The C++ query copies the reply "
+                "once more into its std::string, into new pages again.")
     text.append("- Time per byte: judged as a multiple of the raw client's at each size, like "
                 "the other targets, so that what is checked is the library's own cost: it must "
                 "not grow faster than the reply. The machine's curve is in every client: up to "
@@ -517,10 +545,10 @@ def report(args, rounds):
                 "within ±30 %. The figures beyond the short exchange (a reply's time less the "
                 "same client's short exchange in the same round, per byte) show that, without "
                 "the fixed cost that weighs on 64 KiB.")
-    text.append("- Peak memory: the C functions hold the reply, at most one block beyond it and, "
-                "for a text beyond 4 MiB, at most one partly used 2 MiB page; the C++ objects "
-                "hold the reply and its copy. pexpect's `before` is a copy of its buffer as "
-                "well; socat streams and holds nothing.")
+    text.append("- Peak memory: the C functions hold the reply and at most one block beyond it "
+                "(the pages of the large block that nothing was written to cost nothing); the "
+                "C++ objects hold the reply and its copy. pexpect's `before` is a copy of its "
+                "buffer as well; socat streams and holds nothing.")
     text.append("- Connecting costs the two quiet periods of prompt learning and well under a "
                 "millisecond besides. A quiet period is spent blocked in the receive.")
     text.append("")
@@ -532,26 +560,23 @@ def report(args, rounds):
     text.append("- A read's first receive takes one 100-byte chunk outright (no look first), and "
                 "on the library's own socket every wait is the receive itself, bounded by the "
                 "socket's receive timeout (set once per connection, changed only for a query with "
-                "another timeout or to resume after a signal).")
+                "another timeout).")
     text.append("- The command and its line feed go out in one write.")
     text.append("- A drain or read without time (timeout 0) ends on the first empty receive "
                 "instead of waiting once more.")
-    text.append("- Blocks looked at are whole numbers of 100-byte chunks (65,500 bytes, growing "
-                "with the text up to 2.6 MB). Before, a 65,536-byte block made a read past "
-                "64 KiB leave a different tail in the socket than a chunked read.")
-    text.append("- A text that outgrows 4 MiB moves once into a block that glibc maps on its own "
-                "(beyond its largest dynamic mmap threshold) and that the kernel may back with "
-                "huge pages: further growth remaps instead of copying, pages are faulted in "
-                "2 MiB at a time, and the reply is still handed out shrunk to its text. The "
-                "block is advised for huge pages before the text is copied in, so that the "
-                "copy does not fault the first megabytes in 4 KiB at a time.")
+    text.append("- Blocks looked at are whole numbers of 100-byte chunks (65,500 bytes). Before, "
+                "a 65,536-byte block made a read past 64 KiB leave a different tail in the "
+                "socket than a chunked read.")
+    text.append("- A text that outgrows 1 MiB moves once into a block as large as a read can "
+                "need (its bound, one chunk and a NUL), falling back to growth by half when the "
+                "system refuses so large a block; the reply is still handed out shrunk to its "
+                "text.")
     text.append("- The prompt is searched with `memchr` on its rarest byte and a comparison at "
-                "each candidate; a text dense with that byte hands over to `memmem`, so the "
-                "search stays linear whatever the reply holds.")
+                "each candidate, not with `memmem`, which is many times slower (below); a text "
+                "dense with that byte hands over to `memmem`, so the search stays linear "
+                "whatever the reply holds.")
     text.append("- The C++ query takes the reply's length from the reader instead of measuring "
-                "it again, and copies it without glibc's `rep movsb` when the string lies 1 to "
-                "31 bytes past the reply modulo 4 KiB (heap neighbours often lie 16 bytes "
-                "apart), where some x86-64 processors run it many times slower (table below).")
+                "it again.")
     text.append("")
     inner = getattr(args, "internals", {})
     if inner:
@@ -566,22 +591,6 @@ def report(args, rounds):
             text.append("| prompt search over 1 MiB of reply: memchr on the prompt's rarest byte "
                         "| %.1f µs | memmem %.1f µs (%.1f× slower) |" % (
                             mine / 1e3, base / 1e3, base / mine))
-        mine, base = inner.get("copy/blocks/65536/16"), inner.get("copy/memcpy/65536/16")
-        usual = inner.get("copy/memcpy/65536/32")
-        if mine and base and usual:
-            text.append("| copy of 64 KiB, target 16 bytes past the source modulo 4 KiB: 64-byte "
-                        "blocks | %.2f µs | memcpy %.2f µs (%.1f× slower); memcpy 32 bytes "
-                        "past: %.2f µs |" % (mine / 1e3, base / 1e3, base / mine, usual / 1e3))
-        mine, base = inner.get("grow/reader/16777216/real_time"), \
-            inner.get("grow/realloc/16777216/real_time")
-        if mine and base:
-            text.append("| a 16 MiB text gathered in 65,500-byte blocks: moved beyond 4 MiB to a "
-                        "block of its own, advised for huge pages | %.2f ms | realloc growth by "
-                        "half %.2f ms (%.1f× slower) |" % (mine / 1e6, base / 1e6, base / mine))
-        text.append("")
-        text.append("The copy and the move to a block of its own are built only for x86-64 with "
-                    "glibc, where these figures come from; the device's 32-bit ARM build copies "
-                    "with std::string and grows with realloc.")
         text.append("")
     text.append("## How it was measured")
     text.append("")
@@ -614,6 +623,9 @@ def report(args, rounds):
                 "size for the reply minus that for an empty reply.")
     text.append("- CPU during a quiet period: the CPU time of one command whose reply comes "
                 "without the prompt, so that the read ends on 100 ms of silence.")
+    text.append("- Nothing else on the machine is stopped for a run: on a machine shared with "
+                "other work the figures move from run to run, the ratios (taken within each "
+                "round) least.")
     text.append("")
     text.append("## Rerunning")
     text.append("")

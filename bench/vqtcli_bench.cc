@@ -7,7 +7,8 @@
 //   quiet     one command answered without the prompt: the read ends on 100 ms of silence;
 //             its CPU time is what a quiet period costs (the reconnect behind it not counted)
 //   device    the device objects' operations (input read, output switch, e-mail to two)
-// Clients: raw (bench/raw_client.h), c (k7_cli_query), cxx (the C++ objects).
+// Clients: raw (bench/raw_client.h), c (k7_cli_query), cxx (the C++ objects); rawproto is the
+// raw client with the protocol's drain, rawfresh the raw client with a fresh buffer per reply.
 //
 // Usage: vqtcli-bench [--smoke] [Google Benchmark flags]
 //   --smoke  tiny sizes and single iterations, so that a run only shows that nothing rotted
@@ -42,8 +43,9 @@ void Check(benchmark::State& state, bool ok, const char* what) {
 // --- raw ---------------------------------------------------------------------------------
 
 void RawExchange(benchmark::State& state, const std::string& command, std::size_t expect,
-                 bool as_protocol = false) {
+                 bool as_protocol = false, bool fresh = false) {
   vqtbench::RawClient client(ServicePath(), kPrompt, as_protocol);
+  if (fresh) client.FreshBufferPerReply();
   for (auto _ : state) {
     std::size_t n = client.Query(command);
     if (n != expect) {
@@ -58,6 +60,12 @@ void BM_RawProtocolShort(benchmark::State& state) { RawExchange(state, kShortCom
 
 void BM_RawReply(benchmark::State& state) {
   RawExchange(state, ReplyCommand(state.range(0)), static_cast<std::size_t>(state.range(0)));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RawFreshReply(benchmark::State& state) {
+  RawExchange(state, ReplyCommand(state.range(0)), static_cast<std::size_t>(state.range(0)), false,
+              true);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -248,6 +256,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("exchange/cxx", BM_CxxShort)->UseRealTime();
   for (std::int64_t size : sizes) {
     benchmark::RegisterBenchmark("reply/raw", BM_RawReply)->Arg(size)->UseRealTime();
+    benchmark::RegisterBenchmark("reply/rawfresh", BM_RawFreshReply)->Arg(size)->UseRealTime();
     benchmark::RegisterBenchmark("reply/c", BM_CReply)->Arg(size)->UseRealTime();
     benchmark::RegisterBenchmark("reply/cxx", BM_CxxReply)->Arg(size)->UseRealTime();
   }

@@ -5,15 +5,15 @@
 
 #include <vqtcli/transport.h>
 
+#include "cli/broken_exchange.h"
+#include "cli/exchange.h"
 #include "cli/k7_cli_handle.h"
-#include "cli/k7_cli_query.h"
-#include "cli/reply_copy.h"
-#include "cli/sender_steps.h"
+#include "cli/line_exchange.h"
 #include "cli/socket_path.h"
 
 namespace {
 
-using vqtcli::ExchangeEnd;
+using vqtcli::Outcome;
 
 // Every exchange of a sender waits at most this long for the service to speak.
 constexpr int kTimeoutMs = 100;
@@ -22,10 +22,13 @@ struct FreeDeleter {
   void operator()(char* text) const { std::free(text); }
 };
 
-// A broken exchange; errno tells the host why, as far as it is known.
-[[noreturn]] void ThrowBroken(std::string message, ExchangeEnd end) {
-  CommandFailureException failure(std::move(message), "");
-  errno = end == ExchangeEnd::kTooLong ? EMSGSIZE : EIO;
+// A broken exchange. The exception keeps how it broke, for CliFailure::kindOf; errno tells the
+// same, as documented for hosts that read it after the catch, though only the exception is
+// sure to keep it (whatever runs before the host looks at errno may change it).
+[[noreturn]] void ThrowBroken(std::string message, Outcome end) {
+  const bool too_long = end == Outcome::kTooLong;
+  vqtcli::BrokenExchange failure(std::move(message), too_long);
+  errno = too_long ? EMSGSIZE : EIO;
   throw failure;
 }
 
@@ -37,43 +40,38 @@ std::string NoAnswerMessage(const std::string& line) {
   return "No answer came from the CLI to [" + line + "]; nothing more was sent";
 }
 
-// Both kinds of exchange of a sender, telling how each ended.
-struct SenderExchanges {
-  static std::string Query(VQTCliCommandSender& sender, const std::string& command,
-                           ExchangeEnd* end) {
-    if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
-    char* reply = nullptr;
-    std::size_t length = 0;
-    k7_cli_handle* handle = sender.cliHandle;
-    if (handle == nullptr ||
-        !Exchange(handle, command.c_str(), &reply, &length, kTimeoutMs, end)) {
-      ThrowBroken("Error queriing command [" + command + "]", *end);
-    }
-    std::unique_ptr<char, FreeDeleter> owned(reply);
-    return CopyReply(owned.get(), length);
-  }
+std::string LineExchange::Query(VQTCliCommandSender& sender, const std::string& line,
+                                Outcome* end) {
+  if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
+  char* reply = nullptr;
+  std::size_t length = 0;
+  k7_cli_handle* handle = sender.cliHandle;
+  *end = handle == nullptr ? Outcome::kFailed
+                           : Exchange(handle, line.c_str(), &reply, &length, kTimeoutMs);
+  if (Failed(*end)) ThrowBroken("Error queriing command [" + line + "]", *end);
+  std::unique_ptr<char, FreeDeleter> owned(reply);
+  return std::string(owned.get(), length);
+}
 
-  static void Send(VQTCliCommandSender& sender, const std::string& command, ExchangeEnd* end) {
-    if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
-    k7_cli_handle* handle = sender.cliHandle;
-    if (handle == nullptr ||
-        !Exchange(handle, command.c_str(), nullptr, nullptr, handle->timeout_ms, end)) {
-      ThrowBroken("Sending command [" + command + "] to CLI failed", *end);
-    }
-  }
-};
+void LineExchange::Send(VQTCliCommandSender& sender, const std::string& line, Outcome* end) {
+  if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
+  k7_cli_handle* handle = sender.cliHandle;
+  *end = handle == nullptr ? Outcome::kFailed
+                           : Exchange(handle, line.c_str(), nullptr, nullptr, handle->timeout_ms);
+  if (Failed(*end)) ThrowBroken("Sending command [" + line + "] to CLI failed", *end);
+}
 
-std::string SenderSteps::QueryInStep(VQTCliCommandSender& sender, const std::string& line) {
-  ExchangeEnd end = ExchangeEnd::kFailed;
-  std::string reply = SenderExchanges::Query(sender, line, &end);
-  if (end != ExchangeEnd::kInStep) throw CommandFailureException(NoAnswerMessage(line), line);
+std::string LineExchange::QueryInStep(VQTCliCommandSender& sender, const std::string& line) {
+  Outcome end = Outcome::kFailed;
+  std::string reply = Query(sender, line, &end);
+  if (end != Outcome::kTerminator) throw CommandFailureException(NoAnswerMessage(line), line);
   return reply;
 }
 
-void SenderSteps::SendInStep(VQTCliCommandSender& sender, const std::string& line) {
-  ExchangeEnd end = ExchangeEnd::kFailed;
-  SenderExchanges::Send(sender, line, &end);
-  if (end != ExchangeEnd::kInStep) throw CommandFailureException(NoAnswerMessage(line), line);
+void LineExchange::SendInStep(VQTCliCommandSender& sender, const std::string& line) {
+  Outcome end = Outcome::kFailed;
+  Send(sender, line, &end);
+  if (end != Outcome::kTerminator) throw CommandFailureException(NoAnswerMessage(line), line);
 }
 
 }  // namespace vqtcli
@@ -103,13 +101,13 @@ void VQTCliCommandSender::tryToInitialiseCliConnection() {
 }
 
 void VQTCliCommandSender::tryToSendCliCommand(std::string command) {
-  ExchangeEnd end = ExchangeEnd::kFailed;
-  vqtcli::SenderExchanges::Send(*this, command, &end);
+  Outcome end = Outcome::kFailed;
+  vqtcli::LineExchange::Send(*this, command, &end);
 }
 
 std::string VQTCliCommandSender::tryToQueryCliCommand(std::string command) {
-  ExchangeEnd end = ExchangeEnd::kFailed;
-  return vqtcli::SenderExchanges::Query(*this, command, &end);
+  Outcome end = Outcome::kFailed;
+  return vqtcli::LineExchange::Query(*this, command, &end);
 }
 
 VQTCliCommandSender::~VQTCliCommandSender() { k7_cli_shutdown(&cliHandle); }

@@ -2,7 +2,6 @@
 #include <vqtcli/k7_cli.h>
 
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,17 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/exchange.h"
 #include "cli/k7_cli_handle.h"
-#include "cli/k7_cli_query.h"
-#include "cli/quiet_period.h"
 #include "cli/socket_input.h"
 #include "cli/socket_read.h"
 
 namespace {
 
 using vqtcli::Deadline;
-using vqtcli::ReadEnd;
-using vqtcli::ReadResult;
+using vqtcli::Failed;
+using vqtcli::Outcome;
 using vqtcli::SocketInput;
 
 // The bound of one connect or one write: the handle's timeout, at least 1 ms (a send timeout
@@ -34,14 +32,8 @@ int SendBoundMs(const k7_cli_handle* handle) {
 // fails with EAGAIN) and a write that the service does not take. Skipped when it is already
 // set so; at least 1 us.
 bool SetSendTimeout(k7_cli_handle* handle, long long us) {
-  if (us < 1) us = 1;
-  if (handle->send_timeout_us == us) return true;
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(us / 1000000);
-  tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
-  if (setsockopt(handle->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) return false;
-  handle->send_timeout_us = us;
-  return true;
+  return vqtcli::SetSocketTimeout(handle->fd, SO_SNDTIMEO, us < 1 ? 1 : us,
+                                  &handle->send_timeout_us);
 }
 
 // A blocking call on the socket that a signal interrupted goes on with what remains of its
@@ -96,10 +88,11 @@ bool WriteLine(k7_cli_handle* handle, const char* command, std::size_t len) {
   }
 }
 
-int FailWith(k7_cli_handle* handle, int reason) {
+// Closes the handle's connection and fails with errno `reason`.
+Outcome FailWith(k7_cli_handle* handle, int reason) {
   k7_cli_close(handle);
   errno = reason;
-  return 0;
+  return Outcome::kFailed;
 }
 
 // Learns the prompt on the handle's fresh connection: drains what the service sends on its own,
@@ -111,14 +104,11 @@ int LearnPrompt(k7_cli_handle* handle) {
     return 0;
   }
   SocketInput input(handle->fd, handle->timeout_ms, &handle->receive_timeout_us);
-  ReadResult drained;
-  if (!vqtcli::Drain(input, drained)) return 0;
+  if (Failed(vqtcli::Read(input, nullptr, nullptr, nullptr))) return 0;
   if (!WriteLine(handle, "", 0)) return 0;
   input.ExpectAnswer();
   char* prompt = nullptr;
-  ReadResult answer;
-  answer.reply = &prompt;
-  if (!vqtcli::ReadUntilQuiet(input, answer)) return 0;
+  if (Failed(vqtcli::Read(input, nullptr, &prompt, nullptr))) return 0;
   if (prompt[0] == '\0') {
     // Every reply would end at once on an empty prompt, so every refusal would read as an
     // acceptance: a service that gives none is not one to talk to.
@@ -141,11 +131,7 @@ int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout
     return 0;
   }
   SocketInput input(fd, timeout_ms);
-  ReadResult result;
-  result.reply = reply;
-  if (terminator != nullptr) return vqtcli::ReadReply(input, terminator, result);
-  if (reply != nullptr) return vqtcli::ReadUntilQuiet(input, result);
-  return vqtcli::Drain(input, result);
+  return Failed(vqtcli::Read(input, terminator, reply, nullptr)) ? 0 : 1;
 }
 
 int k7_cli_read_prompt(k7_cli_handle* handle) {
@@ -153,8 +139,9 @@ int k7_cli_read_prompt(k7_cli_handle* handle) {
     errno = EBADF;
     return 0;
   }
-  if (!LearnPrompt(handle)) return FailWith(handle, errno == EPROTO ? EPROTO : EIO);
-  return 1;
+  if (LearnPrompt(handle)) return 1;
+  FailWith(handle, errno == EPROTO ? EPROTO : EIO);
+  return 0;
 }
 
 int k7_cli_open(k7_cli_handle* handle) {
@@ -227,7 +214,7 @@ k7_cli_handle* k7_cli_initialise(const char* path, int timeout_ms) {
 }
 
 int k7_cli_command(k7_cli_handle* handle, const char* command, char** reply, int timeout_ms) {
-  return vqtcli::Exchange(handle, command, reply, nullptr, timeout_ms, nullptr);
+  return Failed(vqtcli::Exchange(handle, command, reply, nullptr, timeout_ms)) ? 0 : 1;
 }
 
 int k7_cli_query(k7_cli_handle* handle, const char* command, char** reply, int timeout_ms) {
@@ -272,44 +259,37 @@ void safefree(void** pointer) {
 
 }  // extern "C"
 
-int vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply, std::size_t* length,
-                     int timeout_ms, ExchangeEnd* end) {
-  if (end != nullptr) *end = ExchangeEnd::kFailed;
+// A short exchange costs three system calls: see SocketInput::Receive.
+Outcome vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
+                         std::size_t* length, int timeout_ms) {
   if (handle->fd == -1 && !k7_cli_open(handle)) {
     errno = EIO;
-    return 0;
+    return Outcome::kFailed;
   }
   if (timeout_ms < 0) return FailWith(handle, EIO);  // a read with it always fails
   // Leftovers, such as output that arrived behind an earlier prompt.
   SocketInput leftovers(handle->fd, 0, &handle->receive_timeout_us);
-  ReadResult drained;
-  if (!Drain(leftovers, drained)) return FailWith(handle, EIO);
-  if (drained.end == ReadEnd::kEndOfStream) {
+  const Outcome drained = Read(leftovers, nullptr, nullptr, nullptr);
+  if (Failed(drained)) return FailWith(handle, EIO);
+  if (drained == Outcome::kEndOfStream) {
     // The service closed the connection while it was idle. Nothing has been sent on it, so the
     // command goes out on a new one rather than failing on the dead one.
     k7_cli_close(handle);
     if (!k7_cli_open(handle)) {
       errno = EIO;
-      return 0;
+      return Outcome::kFailed;
     }
   }
   if (!WriteLine(handle, command, std::strlen(command))) return FailWith(handle, EIO);
   SocketInput input(handle->fd, timeout_ms, &handle->receive_timeout_us);
   input.ExpectAnswer();
-  ReadResult answer;
-  answer.reply = reply;
-  answer.length = length;
-  if (!ReadReply(input, handle->prompt, answer)) {
-    if (end != nullptr && errno == EMSGSIZE) *end = ExchangeEnd::kTooLong;
-    return FailWith(handle, EIO);
+  const Outcome end = Read(input, handle->prompt, reply, length);
+  if (Failed(end)) {
+    FailWith(handle, EIO);
+    return end;
   }
-  if (answer.end != ReadEnd::kTerminator) {
-    // The service fell out of step: whatever it sends later would be taken for the next
-    // command's reply. The next command starts on a fresh connection instead.
-    k7_cli_close(handle);
-    if (end != nullptr) *end = ExchangeEnd::kOutOfStep;
-    return 1;
-  }
-  if (end != nullptr) *end = ExchangeEnd::kInStep;
-  return 1;
+  // Out of step: whatever the service sends later would be taken for the next command's
+  // reply. The next command starts on a fresh connection instead.
+  if (end != Outcome::kTerminator) k7_cli_close(handle);
+  return end;
 }

@@ -5,50 +5,79 @@
 
 #include <vqtcli/k7_cli.h>
 
-#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
-#include "cli/platform_quirks.h"
-#include "cli/reply_scan.h"
+#include "cli/socket_input.h"
 
 namespace vqtcli {
 
 class ReplyBuffer {
  public:
   static constexpr std::size_t kKeepAll = static_cast<std::size_t>(-1);
-  // On x86-64 with glibc (see platform_quirks.h) a text that outgrows kMapFrom bytes moves to
-  // a block of at least kAlwaysMapped bytes, which glibc always maps on its own: it is above the
-  // largest dynamic mmap threshold (32 MiB on 64-bit), and with the allocator's two header words
-  // its mapping is a whole number of 2 MiB huge pages, which the kernel may align for them.
-  static constexpr std::size_t kMapFrom = 4u * 1024 * 1024;
-  static constexpr std::size_t kAlwaysMapped = 34u * 1024 * 1024 - 2 * sizeof(std::size_t);
 
-  // Growth by half stops here: a read holds at most its bound (K7_CLI_MAX_READ_BYTES) and one
-  // chunk beyond it, and a NUL.
-  static constexpr std::size_t kLargestCapacity =
-      VQTCLI_X86_64_GLIBC && kAlwaysMapped > K7_CLI_MAX_READ_BYTES + kChunkSize + 1
-          ? kAlwaysMapped
-          : K7_CLI_MAX_READ_BYTES + kChunkSize + 1;
-
-  // `keep` is how many of the last bytes of the text are kept after each Commit(): kKeepAll
-  // for a reply, or a terminator's length when only the search needs the text.
+  // `keep` is how many of the last bytes of the text each Commit() keeps: kKeepAll for a
+  // reply, or a terminator's length when only the search needs the text.
   explicit ReplyBuffer(std::size_t keep) : keep_(keep) {}
-  ~ReplyBuffer();
+  ~ReplyBuffer() { std::free(data_); }
   ReplyBuffer(const ReplyBuffer&) = delete;
   ReplyBuffer& operator=(const ReplyBuffer&) = delete;
 
-  // Makes room for `block` more bytes and a NUL behind them, growing by half at least so that
-  // a long read stays linear. False when memory is exhausted (the text is kept).
-  bool ReserveBlock(std::size_t block);
+  // Makes room for `block` more bytes and a NUL behind them; false when memory is exhausted
+  // (the text is kept). A text beyond 1 MiB moves once to a block as large as a read can need
+  // (its bound, one chunk and a NUL): the allocator maps so large a block on its own, its pages
+  // cost memory only once written, and it never grows again, where growing a block that the
+  // allocator keeps in its heap copies the text. Only when the system refuses so large a block
+  // does the text grow by half, which keeps a long read linear too.
+  bool ReserveBlock(std::size_t block) {
+    constexpr std::size_t kLargest = K7_CLI_MAX_READ_BYTES + kChunkSize + 1;
+    if (block > SIZE_MAX - 1 - size_) return false;
+    const std::size_t needed = size_ + block + 1;
+    if (needed <= capacity_) return true;
+    if (needed > (1u << 20) && needed <= kLargest && Resize(kLargest)) return true;
+    const std::size_t grown =
+        capacity_ + capacity_ / 2 < kLargest ? capacity_ + capacity_ / 2 : kLargest;
+    return Resize(grown > needed ? grown : needed);
+  }
   char* end() { return data_ + size_; }
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
+
   // Sets the text's length to `size` (at most what the last reservation allowed).
-  void Commit(std::size_t size);
-  // Hands out the text, NUL-terminated and shrunk to fit; the buffer is empty afterwards.
-  // Null when memory is exhausted.
-  char* Release();
+  void Commit(std::size_t size) {
+    size_ = size;
+    if (keep_ == kKeepAll || size_ <= keep_) return;
+    std::memmove(data_, data_ + size_ - keep_, keep_);
+    size_ = keep_;
+  }
+
+  // Hands out the text as *reply (its length as *length, when not null), NUL-terminated and
+  // shrunk to fit (as it stands when shrinking fails); the buffer is empty afterwards. False
+  // when memory is exhausted (*reply is then not written).
+  bool HandOut(char** reply, std::size_t* length) {
+    char* text = data_ != nullptr ? data_ : static_cast<char*>(std::calloc(1, 1));
+    if (text == nullptr) return false;
+    if (data_ != nullptr) {
+      text[size_] = '\0';
+      if (void* fitted = std::realloc(text, size_ + 1)) text = static_cast<char*>(fitted);
+    }
+    *reply = text;
+    if (length != nullptr) *length = size_;
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return true;
+  }
 
  private:
+  bool Resize(std::size_t capacity) {
+    auto* data = static_cast<char*>(std::realloc(data_, capacity));
+    if (data == nullptr) return false;
+    data_ = data;
+    capacity_ = capacity;
+    return true;
+  }
+
   std::size_t keep_;
   char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -1,34 +1,63 @@
-// Where a read takes its bytes from: one descriptor, and the wait for its next bytes. The wait
-// is the read's quiet period, counted afresh before each receive; a signal does not end it, the
-// wait resumes with the time that remained. Sockets are looked at without taking (a peek) where
-// the read asks for it; other descriptors (pipes, FIFOs, terminals) cannot be, and are read 100
-// bytes at a time instead, which takes exactly what a chunked read takes.
+// Where a read takes its bytes from: one descriptor and the wait for its next bytes, the
+// read's quiet period, counted afresh for each receive; a signal does not end a wait, which
+// goes on with the time that remained. A socket can be looked at without taking (a peek); other
+// descriptors (pipes, FIFOs, terminals) are read 100 bytes at a time instead, which takes
+// exactly what a chunked read takes.
 #ifndef VQTCLI_CLI_SOCKET_INPUT_H
 #define VQTCLI_CLI_SOCKET_INPUT_H
 
-#include <cstddef>
+#include <time.h>
 
-#include "cli/quiet_period.h"
+#include <cstddef>
 
 namespace vqtcli {
 
-enum class Received {
-  kBytes,        // `got` bytes are in the buffer
+// How a receive, a read and an exchange end: one type from the socket up to the senders.
+enum class Outcome {
+  kBytes,        // a receive: bytes arrived
+  kTerminator,   // a read ended on its terminator; an exchange on the prompt: in step
+  kSilence,      // nothing (more) arrived within the quiet period
   kEndOfStream,  // the peer closed its end
-  kSilence,      // nothing arrived within the quiet period (at once, for a quiet period of 0)
-  kFailed,       // errno tells why
+  kTooLong,      // failed: more than K7_CLI_MAX_READ_BYTES taken in (errno EMSGSIZE)
+  kFailed,       // failed otherwise; errno tells why
 };
+
+inline bool Failed(Outcome outcome) {
+  return outcome == Outcome::kTooLong || outcome == Outcome::kFailed;
+}
+
+// Input is consumed as if read in chunks of this many bytes.
+constexpr std::size_t kChunkSize = 100;
+
+// The moment, on the monotonic clock, at which a bound of `ms` milliseconds that starts now
+// ends: what remains of it after a signal is waited, not the whole bound again.
+class Deadline {
+ public:
+  explicit Deadline(int ms) : at_ns_(NowNs() + ms * 1000000LL) {}
+  long long RemainingNs() const {  // 0 once it has passed
+    const long long left = at_ns_ - NowNs();
+    return left > 0 ? left : 0;
+  }
+
+ private:
+  static long long NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+  }
+  long long at_ns_;
+};
+
+// Sets the socket's timeout `option` (SO_RCVTIMEO or SO_SNDTIMEO) to `us` microseconds unless
+// *set_us says that it is so already, and remembers it there. False with errno.
+bool SetSocketTimeout(int fd, int option, long long us, long long* set_us);
 
 class SocketInput {
  public:
-  // A descriptor of the caller's: `quiet_ms` >= 0; `fd` is used as the caller left it
-  // (blocking or not), and each wait is a poll followed by a receive.
-  SocketInput(int fd, int quiet_ms) : fd_(fd), quiet_ms_(quiet_ms) {}
-
-  // The library's own socket: blocking, its receive timeout (SO_RCVTIMEO) set by the library
-  // alone and remembered in *receive_timeout_us (0: none set). A wait that the answer ends is
-  // then the receive itself, bounded by the receive timeout: one call instead of two.
-  SocketInput(int fd, int quiet_ms, long long* receive_timeout_us)
+  // `quiet_ms` >= 0. A descriptor of the caller's is used as the caller left it (blocking or
+  // not). `receive_timeout_us` only for the library's own socket: blocking, its receive timeout
+  // (SO_RCVTIMEO) set by the library alone and remembered there (0: none set).
+  SocketInput(int fd, int quiet_ms, long long* receive_timeout_us = nullptr)
       : fd_(fd), quiet_ms_(quiet_ms), receive_timeout_us_(receive_timeout_us) {}
 
   // The next receive starts with the wait: the caller has just written a command, so its
@@ -38,27 +67,20 @@ class SocketInput {
   // Whether a receive can leave its bytes where they are.
   bool peeks() const { return is_socket_; }
 
-  // Receives at most `want` bytes (at most one chunk where the descriptor cannot be peeked) into
-  // `into`, waiting up to the quiet period for the first one. With `peek` (and peeks()) the
-  // bytes stay in the socket until Consume().
-  Received Receive(char* into, std::size_t want, bool peek, std::size_t* got);
+  // At most `want` bytes (one chunk where the descriptor cannot be peeked) into `into`, after
+  // up to the quiet period's wait for the first: kBytes (*got set), kEndOfStream, kSilence or
+  // kFailed. With `peek` (and peeks()) the bytes stay until Consume().
+  Outcome Receive(char* into, std::size_t want, bool peek, std::size_t* got);
 
   // Takes `count` bytes that a peek has shown waiting. False (errno set) when they cannot be.
   bool Consume(char* into, std::size_t count);
 
  private:
-  // `started`, when not null: the quiet period began at that deadline's start.
-  Received ReceiveFromSocket(char* into, std::size_t want, bool peek, std::size_t* got,
-                             const Deadline* started);
-  Received ReceiveFromOwnSocket(char* into, std::size_t want, bool peek, std::size_t* got);
-  bool SetReceiveTimeout(long long us);
-  Received ReceiveFromStream(char* into, std::size_t want, std::size_t* got);
-
   int fd_;
   int quiet_ms_;
+  long long* receive_timeout_us_;
   bool is_socket_ = true;  // until a receive says otherwise
   bool expect_answer_ = false;
-  long long* receive_timeout_us_ = nullptr;  // set for the library's own socket
 };
 
 }  // namespace vqtcli

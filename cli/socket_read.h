@@ -1,9 +1,6 @@
-// The three reads of the socket client, by what they are for: draining what nobody asked for,
-// taking everything until the service falls silent (what answers the empty line: the prompt),
-// and reading a reply up to the prompt. Each consumes its input as a read of 100-byte chunks
-// would, and each fails with EMSGSIZE once it has taken in more than K7_CLI_MAX_READ_BYTES
-// without ending; for a reply read, the terminator is not counted: a reply of up to
-// K7_CLI_MAX_READ_BYTES before it is kept whole.
+// The one read of the socket client, whatever it is for: a drain of what nobody asked for (no
+// terminator, no place for the text), everything until the service falls silent (no
+// terminator: what answers the empty line, the prompt), or a reply up to the prompt.
 #ifndef VQTCLI_CLI_SOCKET_READ_H
 #define VQTCLI_CLI_SOCKET_READ_H
 
@@ -13,32 +10,29 @@
 
 namespace vqtcli {
 
-// How a read that succeeded ended.
-enum class ReadEnd {
-  kTerminator,   // on the terminator: the service is in step
-  kSilence,      // on a quiet period
-  kEndOfStream,  // on the peer's close
-};
+// The text before the first occurrence of `terminator` (null: none) or, without it, what
+// arrived until silence or end of stream; cut at the first NUL. Input is consumed as a read of
+// 100-byte chunks would: the rest of the terminator's chunk is dropped, later bytes stay. With
+// `reply` not null, *reply receives a new NUL-terminated text owned by the caller (and *length,
+// when not null, its length). kTerminator, kSilence or kEndOfStream; kTooLong once more than
+// K7_CLI_MAX_READ_BYTES came without an end (the terminator not counted: a reply of up to that
+// before it is kept whole), or kFailed, both with errno (*reply is then not written).
+Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length);
 
-// Where a read's text goes: with `reply` null nothing is handed out; otherwise *reply receives
-// a new NUL-terminated text owned by the caller (and *length, when not null, its length).
-struct ReadResult {
-  char** reply = nullptr;
-  std::size_t* length = nullptr;
-  ReadEnd end = ReadEnd::kSilence;
-};
+// The pure parts, tested with bytes alone.
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
-// Drops everything until silence or end of stream. 1, or 0 with errno.
-int Drain(SocketInput& input, ReadResult& result);
+// The offset of the first occurrence of `terminator` (length `terminator_len`) in
+// text[0, text_len), given that none lies entirely within text[0, old_len): only where a new
+// one can start is searched, which keeps a whole read linear. An empty terminator matches at 0.
+std::size_t FindTerminator(const char* text, std::size_t text_len, std::size_t old_len,
+                           const char* terminator, std::size_t terminator_len);
 
-// Everything until silence or end of stream, cut at the first NUL. 1, or 0 with errno
-// (*result.reply is then not written).
-int ReadUntilQuiet(SocketInput& input, ReadResult& result);
-
-// The text before the first occurrence of `terminator`, cut at the first NUL; the rest of the
-// terminator's chunk is dropped, later bytes stay in the socket. Without the terminator, what
-// arrived until silence or end of stream. 1, or 0 with errno (*result.reply not written).
-int ReadReply(SocketInput& input, const char* terminator, ReadResult& result);
+// How many bytes of a received block of `block_len` bytes a read that ends on a terminator
+// consumes, when the terminator ends `match_end` bytes into the block (match_end <= block_len):
+// everything up to the end of the 100-byte chunk in which it was found, and at least the first
+// chunk, since a search follows every chunk read.
+std::size_t BytesConsumedThroughMatch(std::size_t block_len, std::size_t match_end);
 
 }  // namespace vqtcli
 

@@ -1,5 +1,8 @@
 # The linker version script: the public C functions and the public classes, nothing else.
 # Hidden visibility alone does not hide standard-library template instantiations; this does.
+# Names added after the first release go into a node of their own, so that a host built
+# against them asks the dynamic linker for that version; the names of older nodes never
+# change.
 set(VQTCLI_PUBLIC_CLASSES
   InitialisationFailureException NotInitialisedExcpetion CommandFailureException
   InvalidNameException InvalidInputStateException InvalidOutputStateException
@@ -33,5 +36,12 @@ ${_vqtcli_cxx}    };
   local:
     *;
 };
+
+VQTCLI_1.1 {
+  global:
+    extern \"C++\" {
+      CliFailure::*;
+    };
+} VQTCLI_1.0;
 ")
 configure_file(${VQTCLI_EXPORT_MAP}.in ${VQTCLI_EXPORT_MAP} COPYONLY)

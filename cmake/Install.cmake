@@ -6,49 +6,41 @@
 # Install components: `runtime` (the library under its SONAME), `development` (the unversioned
 # link, the CMake package, vqtcli.pc), `headers`, and `programs`, the default one, which every
 # install rule without a COMPONENT joins (the programs and what belongs to them: manual pages,
-# shell completion). cmake/Packaging.cmake adds a second, Debian-layout copy of the library's
-# rules that only the packages install.
+# shell completion). The Debian packages (debian/) are made from this install, with LIBDIR set
+# to Debian's multiarch folder.
 include(CMakePackageConfigHelpers)
 
 # include/vqtcli holds the public headers and nothing else; private ones live beside the sources.
-# They are the same in every layout.
 file(GLOB VQTCLI_PUBLIC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/vqtcli/*.h)
 install(FILES ${VQTCLI_PUBLIC_HEADERS} ${PROJECT_BINARY_DIR}/include/vqtcli/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqtcli COMPONENT headers)
 
-# Installs the library below LIBDIR, with its CMake package and pkg-config file beside it.
-#   vqtcli_install_library(LAYOUT LIBDIR RUNTIME_COMPONENT DEVELOPMENT_COMPONENT [EXCLUDE_FROM_ALL])
-# LAYOUT names the layout (and keeps its generated files apart in the build tree);
-# EXCLUDE_FROM_ALL leaves the rules out of a plain install, for a component install only.
-function(vqtcli_install_library layout libdir runtime development)
-  set(exclude ${ARGN})
-  set(cmake_dir ${libdir}/cmake/VqtCli)
-  set(pkgconfig_dir ${libdir}/pkgconfig)
-  set(generated ${PROJECT_BINARY_DIR}/install-${layout})
+# The library below LIBDIR, with its CMake package and pkg-config file beside it.
+set(_vqtcli_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/VqtCli)
+set(_vqtcli_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(_vqtcli_generated ${PROJECT_BINARY_DIR}/install)
 
-  install(TARGETS vqtcli EXPORT VqtCliTargets-${layout}
-    LIBRARY DESTINATION ${libdir} COMPONENT ${runtime} NAMELINK_COMPONENT ${development} ${exclude}
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS vqtcli EXPORT VqtCliTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-  install(EXPORT VqtCliTargets-${layout} FILE VqtCliTargets.cmake NAMESPACE VqtCli::
-    DESTINATION ${cmake_dir} COMPONENT ${development} ${exclude})
-  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VqtCliConfig.cmake.in
-    ${generated}/VqtCliConfig.cmake INSTALL_DESTINATION ${cmake_dir})
-  write_basic_package_version_file(${generated}/VqtCliConfigVersion.cmake
-    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-  install(FILES ${generated}/VqtCliConfig.cmake ${generated}/VqtCliConfigVersion.cmake
-    DESTINATION ${cmake_dir} COMPONENT ${development} ${exclude})
+install(EXPORT VqtCliTargets FILE VqtCliTargets.cmake NAMESPACE VqtCli::
+  DESTINATION ${_vqtcli_cmake_dir} COMPONENT development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VqtCliConfig.cmake.in
+  ${_vqtcli_generated}/VqtCliConfig.cmake INSTALL_DESTINATION ${_vqtcli_cmake_dir})
+write_basic_package_version_file(${_vqtcli_generated}/VqtCliConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${_vqtcli_generated}/VqtCliConfig.cmake ${_vqtcli_generated}/VqtCliConfigVersion.cmake
+  DESTINATION ${_vqtcli_cmake_dir} COMPONENT development)
 
-  # The pkg-config file finds its prefix from its own place, so `cmake --install --prefix DIR`
-  # gives a working file wherever DIR is.
-  file(RELATIVE_PATH VQTCLI_PC_TO_PREFIX /prefix/${pkgconfig_dir} /prefix)
-  string(REGEX REPLACE "/$" "" VQTCLI_PC_TO_PREFIX "${VQTCLI_PC_TO_PREFIX}")
-  set(VQTCLI_PC_LIBDIR ${libdir})
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/vqtcli.pc.in ${generated}/vqtcli.pc @ONLY)
-  install(FILES ${generated}/vqtcli.pc DESTINATION ${pkgconfig_dir} COMPONENT ${development} ${exclude})
-endfunction()
-
-vqtcli_install_library(plain ${CMAKE_INSTALL_LIBDIR} runtime development)
+# The pkg-config file finds its prefix from its own place, so `cmake --install --prefix DIR`
+# gives a working file wherever DIR is.
+file(RELATIVE_PATH VQTCLI_PC_TO_PREFIX /prefix/${_vqtcli_pkgconfig_dir} /prefix)
+string(REGEX REPLACE "/$" "" VQTCLI_PC_TO_PREFIX "${VQTCLI_PC_TO_PREFIX}")
+set(VQTCLI_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vqtcli.pc.in ${_vqtcli_generated}/vqtcli.pc @ONLY)
+install(FILES ${_vqtcli_generated}/vqtcli.pc DESTINATION ${_vqtcli_pkgconfig_dir}
+  COMPONENT development)
 
 # The tool finds the library in the prefix it was installed to. (sim/ installs vqt-cli-sim.)
 if(TARGET vqtcli-tool)

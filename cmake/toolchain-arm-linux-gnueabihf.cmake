@@ -1,7 +1,10 @@
 # Cross-building for the device: 32-bit ARM Linux, hard-float (Debian's g++-arm-linux-gnueabihf).
 #   cmake -S . -B build/arm -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm-linux-gnueabihf.cmake
-# Test programs (and GoogleTest's test discovery) run on the build machine under qemu-arm, which
-# finds the ARM C and C++ run-time libraries below the sysroot.
+# (debian/rules gives it to CMake in a cross build of the armhf packages.)
+# The build's own ARM programs run on the build machine through CMAKE_CROSSCOMPILING_EMULATOR,
+# qemu-arm, which finds the ARM C and C++ run-time libraries below the sysroot: ctest's tests and
+# GoogleTest's test discovery, help2man for the manual pages, and the programs that tests start
+# (tests/CMakeLists.txt).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "cli/exchange.h"
 #include "cli/k7_cli_handle.h"
-#include "cli/k7_cli_query.h"
 
 namespace vqtfuzz {
 
@@ -82,10 +82,9 @@ void safefree(void** pointer) {
 
 }  // extern "C"
 
-int vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
-                     std::size_t* length, int timeout_ms, ExchangeEnd* end) {
-  if (end != nullptr) *end = ExchangeEnd::kInStep;
-  if (!k7_cli_command(handle, command, reply, timeout_ms)) return 0;
+vqtcli::Outcome vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
+                                 std::size_t* length, int timeout_ms) {
+  if (!k7_cli_command(handle, command, reply, timeout_ms)) return Outcome::kFailed;
   if (reply != nullptr && length != nullptr) *length = std::strlen(*reply);
-  return 1;
+  return Outcome::kTerminator;
 }

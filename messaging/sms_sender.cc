@@ -4,7 +4,7 @@
 
 #include <vqtcli/messaging.h>
 
-#include "cli/sender_steps.h"
+#include "cli/line_exchange.h"
 #include "messaging/message_lines.h"
 #include "messaging/recipients.h"
 
@@ -46,7 +46,7 @@ void VQTCliSMSMessageSender::sendSingleSMS(SMSMessage message) {
        vqtcli::MessageLines(vqtcli::kSmsKind, message.recipients, message.modem, message.text)) {
     // A line the service did not answer stops the message: the rest would reach a fresh
     // connection without it.
-    vqtcli::SenderSteps::SendInStep(sender, line);
+    vqtcli::LineExchange::SendInStep(sender, line);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/outputs.h>
 
-#include "cli/sender_steps.h"
+#include "cli/line_exchange.h"
 #include "outputs/change_line.h"
 #include "util/one_line_field.h"
 
@@ -41,19 +41,19 @@ void VQTCliOutputSetter::sendOutputNameCommand(const OutputState& /*state*/) {
   }
   const std::string line = "help.debug.output.output=" + outputName;
   // An empty reply is an acceptance only when the prompt ended it.
-  const std::string reply = vqtcli::SenderSteps::QueryInStep(sender, line);
+  const std::string reply = vqtcli::LineExchange::QueryInStep(sender, line);
   if (!reply.empty()) {
     throw CommandFailureException("Sending Outputname returned error(" + reply + ")", line);
   }
 }
 
 void VQTCliOutputSetter::sendChangeCommand(const OutputState& state) {
-  vqtcli::SenderSteps::SendInStep(sender, getOutputChangeCliCommand(state));
+  vqtcli::LineExchange::SendInStep(sender, getOutputChangeCliCommand(state));
 }
 
 void VQTCliOutputSetter::sendSubmitCommand() {
   const std::string line = "help.debug.output.submit";
-  const std::string reply = vqtcli::SenderSteps::QueryInStep(sender, line);
+  const std::string reply = vqtcli::LineExchange::QueryInStep(sender, line);
   if (!reply.empty()) {
     throw CommandFailureException("Sending Submit returned error(" + reply + ")", line);
   }

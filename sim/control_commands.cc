@@ -27,8 +27,7 @@ std::string CardCommand(DeviceModel& device, const std::string& argument) {
   auto slot = ParseInt(assignment ? assignment->first : argument);
   if (!slot) return Usage("sim.card SLOT[=TYPE]");
   if (!assignment) return device.Card(*slot);
-  device.SetCard(*slot, assignment->second);
-  return "";
+  return device.SetCard(*slot, assignment->second) ? "" : kDeviceFullReply;
 }
 
 std::string InputCommand(DeviceModel& device, const std::string& argument) {
@@ -38,8 +37,7 @@ std::string InputCommand(DeviceModel& device, const std::string& argument) {
     return Usage("sim.input SLOT.INPUT[=high|low]");
   }
   if (!assignment) return device.InputLevel(input->first, input->second);
-  device.SetInput(input->first, input->second, assignment->second);
-  return "";
+  return device.SetInput(input->first, input->second, assignment->second) ? "" : kDeviceFullReply;
 }
 
 std::string OutputCommand(DeviceModel& device, const std::string& argument) {
@@ -51,12 +49,12 @@ std::string OutputCommand(DeviceModel& device, const std::string& argument) {
   if (assignment->first.empty() || !IsOutputState(assignment->second)) {
     return Usage("sim.output NAME[=open|close]");
   }
-  device.SetOutput(assignment->first, assignment->second);
-  return "";
+  return device.SetOutput(assignment->first, assignment->second) ? "" : kDeviceFullReply;
 }
 
 std::string OutboxListing(const DeviceModel& device) {
   std::string listing;
+  listing.reserve(device.OutboxListingBytes());  // exact: it may be megabytes, held until read
   for (const OutboxMessage& message : device.Outbox()) {
     if (!listing.empty()) listing += '\n';
     listing += OutboxMessageJson(message);

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "sim/held_bytes.h"
+
 #include "sim/assignments.h"
 #include "sim/board_names.h"
 #include "sim/outbox_json.h"
@@ -34,16 +36,49 @@ DeviceAnswer Reply(std::string text) { return DeviceAnswer{std::move(text), true
 
 DeviceAnswer Refusal(const std::string& why) { return Reply("Error: " + why); }
 
+// What one entry of a map holds: its node (the entry, the tree's links and the allocator's
+// overhead) and the room of its texts.
+std::size_t TextBytes(int) { return 0; }
+std::size_t TextBytes(const std::pair<int, int>&) { return 0; }
+std::size_t TextBytes(const std::string& text) { return HeapBytes(text); }
+template <typename Key>
+std::size_t EntryBytes(const Key& key, const std::string& value) {
+  return sizeof(std::pair<const Key, std::string>) + 4 * sizeof(void*) + kAllocationOverheadBytes +
+         TextBytes(key) + HeapBytes(value);
+}
+template <typename Map>
+std::size_t MapBytes(const Map& map) {
+  std::size_t bytes = 0;
+  for (const auto& [key, value] : map) bytes += EntryBytes(key, value);
+  return bytes;
+}
+
+// Sets `key` to `value` in `map` unless that takes `total` (what all the maps hold) over
+// kMaxDeviceConfigBytes; an empty `value` erases the entry. The entry is made anew, so that it
+// holds just the room of `value`.
+template <typename Map>
+bool SetEntry(Map& map, const typename Map::key_type& key, std::string value, std::size_t& total) {
+  auto it = map.find(key);
+  const std::size_t old_bytes = it == map.end() ? 0 : EntryBytes(it->first, it->second);
+  const std::size_t new_bytes = value.empty() ? 0 : EntryBytes(key, value);
+  if (new_bytes > old_bytes && total - old_bytes + new_bytes > kMaxDeviceConfigBytes) {
+    return false;
+  }
+  if (it != map.end()) map.erase(it);
+  if (!value.empty()) map.emplace(key, std::move(value));
+  total = total - old_bytes + new_bytes;
+  return true;
+}
+
 }  // namespace
 
-DeviceModel::DeviceModel(DeviceConfig config) : config_(std::move(config)) {}
+DeviceModel::DeviceModel(DeviceConfig config)
+    : config_(std::move(config)),
+      config_bytes_(MapBytes(config_.cards) + MapBytes(config_.inputs) +
+                    MapBytes(config_.outputs)) {}
 
-void DeviceModel::SetCard(int slot, std::string type) {
-  if (type.empty()) {
-    config_.cards.erase(slot);
-  } else {
-    config_.cards[slot] = std::move(type);
-  }
+bool DeviceModel::SetCard(int slot, std::string type) {
+  return SetEntry(config_.cards, slot, std::move(type), config_bytes_);
 }
 
 std::string DeviceModel::Card(int slot) const {
@@ -51,8 +86,8 @@ std::string DeviceModel::Card(int slot) const {
   return it == config_.cards.end() ? std::string() : it->second;
 }
 
-void DeviceModel::SetInput(int slot, int input, std::string level) {
-  config_.inputs[{slot, input}] = std::move(level);
+bool DeviceModel::SetInput(int slot, int input, std::string level) {
+  return SetEntry(config_.inputs, {slot, input}, std::move(level), config_bytes_);
 }
 
 std::string DeviceModel::InputLevel(int slot, int input) const {
@@ -60,8 +95,8 @@ std::string DeviceModel::InputLevel(int slot, int input) const {
   return it == config_.inputs.end() ? std::string() : it->second;
 }
 
-void DeviceModel::SetOutput(const std::string& name, std::string state) {
-  config_.outputs[name] = std::move(state);
+bool DeviceModel::SetOutput(const std::string& name, std::string state) {
+  return SetEntry(config_.outputs, name, std::move(state), config_bytes_);
 }
 
 std::string DeviceModel::OutputState(const std::string& name) const {
@@ -71,7 +106,15 @@ std::string DeviceModel::OutputState(const std::string& name) const {
 
 const std::vector<OutboxMessage>& DeviceModel::Outbox() const { return outbox_; }
 
-void DeviceModel::ClearOutbox() { outbox_.clear(); }
+std::size_t DeviceModel::OutboxListingBytes() const {
+  return outbox_.empty() ? 0 : outbox_json_total_ + outbox_.size() - 1;
+}
+
+void DeviceModel::ClearOutbox() {
+  std::vector<OutboxMessage>().swap(outbox_);
+  std::vector<std::size_t>().swap(outbox_json_bytes_);
+  outbox_json_total_ = 0;
+}
 
 int DeviceModel::ResetCount() const { return reset_count_; }
 
@@ -84,6 +127,18 @@ void DeviceModel::SetOutboxPath(std::string path) { outbox_path_ = std::move(pat
 const DeviceConfig& DeviceModel::config() const { return config_; }
 
 void DeviceModel::EndSession(int connection) { sessions_.erase(connection); }
+
+std::size_t DeviceModel::SessionBytes(int connection) const {
+  auto it = sessions_.find(connection);
+  if (it == sessions_.end()) return 0;
+  const Session& session = it->second;
+  const OutboxMessage& message = session.draft.message;
+  // The map's node: the session, the tree's links and the allocator's overhead.
+  constexpr std::size_t kNodeBytes = sizeof(*it) + 4 * sizeof(void*) + kAllocationOverheadBytes;
+  return kNodeBytes + HeapBytes(session.selected_output) + HeapBytes(session.change) +
+         HeapBytes(message.kind) + HeapBytes(message.recipient) + HeapBytes(message.subject) +
+         HeapBytes(message.modem) + HeapBytes(message.body);
+}
 
 std::optional<DeviceAnswer> DeviceModel::Handle(int connection, const std::string& line) {
   Session& session = sessions_[connection];
@@ -125,11 +180,12 @@ std::optional<DeviceAnswer> DeviceModel::HandleOutputLine(Session& session,
   if (command == "submit") {
     if (session.selected_output.empty()) return Refusal("no output selected");
     if (session.change.empty()) return Refusal("no change given");
-    std::string& state = config_.outputs[session.selected_output];
+    // Through SetOutput, which counts what the outputs hold (a state is short, so it fits).
+    const std::string state = OutputState(session.selected_output);
     if (session.change == "toggle") {
-      state = state == "open" ? "close" : "open";
+      SetOutput(session.selected_output, state == "open" ? "close" : "open");
     } else {
-      state = session.change;
+      SetOutput(session.selected_output, session.change);
     }
     session.selected_output.clear();
     session.change.clear();
@@ -145,11 +201,21 @@ std::optional<DeviceAnswer> DeviceModel::HandleMessageLine(Session& session,
   if (draft.in_body) {
     if (line == lines.end_marker) {
       draft.in_body = false;
+      if (draft.too_long) {
+        draft.too_long = false;
+        return Reply(kMessageTooLongReply);
+      }
       draft.has_body = true;
       return Reply("");
     }
-    draft.message.body += '\n';
-    draft.message.body += line;
+    if (!draft.too_long && draft.message.body.size() + 1 + line.size() > kMaxMessageBytes) {
+      draft.too_long = true;
+      std::string().swap(draft.message.body);  // its room given back at once
+    }
+    if (!draft.too_long) {
+      draft.message.body += '\n';
+      draft.message.body += line;
+    }
     // A body's further lines are answered by nothing, so that a client which writes the
     // whole body at once sees one prompt for it, as for any other line it wrote.
     return DeviceAnswer{"", false, false};
@@ -185,6 +251,7 @@ std::optional<DeviceAnswer> DeviceModel::HandleMessageLine(Session& session,
     draft.message.body = text.substr(own.begin_marker.size());
     draft.has_body = false;
     draft.in_body = true;
+    draft.too_long = false;
     return Reply("");
   }
   if (command == "submit") return Submit(draft, kind);
@@ -195,11 +262,24 @@ DeviceAnswer DeviceModel::Submit(Draft& draft, Draft::Kind kind) {
   if (draft.kind != kind || !draft.has_recipient || !draft.has_body) {
     return Refusal("nothing to submit: a recipient and a complete text are needed");
   }
-  outbox_.push_back(draft.message);
+  outbox_.push_back(draft.message);  // a copy: just the room its texts need
   draft = Draft();
+  const std::string json = OutboxMessageJson(outbox_.back());
+  outbox_json_bytes_.push_back(json.size());
+  outbox_json_total_ += json.size();
+  std::size_t forgotten = 0;
+  // The listing of what is kept: its JSON texts and a line feed between two.
+  while (outbox_.size() - forgotten > 1 &&
+         outbox_json_total_ + (outbox_.size() - forgotten - 1) > kMaxOutboxBytes) {
+    outbox_json_total_ -= outbox_json_bytes_[forgotten];
+    ++forgotten;
+  }
+  outbox_.erase(outbox_.begin(), outbox_.begin() + static_cast<std::ptrdiff_t>(forgotten));
+  outbox_json_bytes_.erase(outbox_json_bytes_.begin(),
+                           outbox_json_bytes_.begin() + static_cast<std::ptrdiff_t>(forgotten));
   if (!outbox_path_.empty()) {
     try {
-      AppendOutboxMessage(outbox_path_, outbox_.back());
+      AppendOutboxJson(outbox_path_, json);
     } catch (const std::exception& error) {
       return Refusal(error.what());
     }

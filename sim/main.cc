@@ -1,5 +1,8 @@
 // vqt-cli-sim: the stand-in for the device's CLI service, for host development off the device.
 #include <signal.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -20,8 +23,16 @@
 
 namespace {
 
-static_assert(vqtsim::kMaxLineBytes == 1048576 && vqtsim::kMaxUnreadOutputBytes == std::size_t{64}
-                                                                                       << 20,
+static_assert(vqtsim::kMaxLineBytes == 1048576 &&
+                  vqtsim::kMaxUnreadOutputBytes == std::size_t{64} << 20 &&
+                  vqtsim::kMaxHeldBytes == std::size_t{80} << 20 &&
+                  vqtsim::kMaxConnections == 1024 &&
+                  vqtsim::kMaxHeldBytes / vqtsim::kMaxConnections == 80 * 1024 &&
+                  vqtsim::kMaxServiceMemoryBytes == std::size_t{128} << 20 &&
+                  vqtsim::kMaxMessageBytes == 1048576 &&
+                  vqtsim::kMaxOutboxBytes == std::size_t{4} << 20 &&
+                  vqtsim::kMaxDeviceConfigBytes == std::size_t{1} << 20 &&
+                  vqtsim::kProxyReadBytes == 65536,
               "the help text states the limits");
 
 const char kDescription[] =
@@ -47,8 +58,16 @@ const char kFooter[] =
     "Limits: a line holds at most 1048576 bytes (1 MiB) before its line feed; a longer one is\n"
     "answered \"Error: line too long (over 1048576 bytes); closing the connection\" and the\n"
     "connection is dropped. A client that leaves more than 64 MiB of answers unread is\n"
-    "dropped. Out of file descriptors, new connections wait in the backlog until one closes.\n"
-    "Both drops are recorded in the transcript as a \"drop\" event with a \"reason\".\n\n"
+    "dropped. All connections together hold at most 80 MiB (unfinished lines, unread answers\n"
+    "and half-given messages, as allocated); beyond it the connection that holds the most is\n"
+    "dropped, so a client holding less than 80 KiB never is. At most 1024 connections are\n"
+    "served at once; one more is dropped as soon as it is accepted. A message text holds at\n"
+    "most 1048576 bytes (a longer one is refused at its end marker), the outbox keeps its\n"
+    "newest messages within 4 MiB of listing, and a sim.* change that would take the cards,\n"
+    "inputs and outputs over 1 MiB is refused. So the service stays under 128 MiB of\n"
+    "memory, whatever its clients do. Out of file descriptors, new connections wait in the\n"
+    "backlog until one closes. Every drop is recorded in the transcript as a \"drop\" event\n"
+    "with a \"reason\".\n\n"
     "Recording and replay (no device, fault or text option goes with them):\n"
     "  --proxy TARGET --record FILE  listen on --socket as usual and forward each connection\n"
     "                             to the service at TARGET (on the device\n"
@@ -161,6 +180,16 @@ void AddModel(const ModelOptions& model, vqtsim::DeviceConfig& device) {
   }
 }
 
+// Blocks of 128 KiB and more straight from the system, and back to it when freed, so that the
+// process's memory follows what the service counts. glibc otherwise raises this threshold
+// after the first such block is freed, and then serves large blocks from its heap, where
+// those freed between others stay with the process.
+void KeepLargeBlocksApart() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +271,7 @@ int main(int argc, char** argv) {
       "--match-first-line", replay.match_first_line,
       "With --replay: match each connection to a recorded one by its first command line");
   CLI11_PARSE(app, argc, argv);
+  KeepLargeBlocksApart();
 
   try {
     CheckModeOptions(service_options, proxy_option->count() > 0, record_option->count() > 0,

@@ -17,9 +17,9 @@ std::string OutboxMessageJson(const OutboxMessage& message) {
   return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void AppendOutboxMessage(const std::string& path, const OutboxMessage& message) {
+void AppendOutboxJson(const std::string& path, const std::string& json) {
   std::ofstream out(path, std::ios::app | std::ios::binary);
-  out << OutboxMessageJson(message) << '\n';
+  out << json << '\n';
   out.flush();
   if (!out) throw std::runtime_error("cannot append to the outbox file " + path);
 }

@@ -10,8 +10,9 @@ namespace vqtsim {
 
 // One JSON object on one line, without the line feed. Bytes that are not UTF-8 become U+FFFD.
 std::string OutboxMessageJson(const OutboxMessage& message);
-// Appends the message and a line feed to the file; throws std::runtime_error when it cannot.
-void AppendOutboxMessage(const std::string& path, const OutboxMessage& message);
+// Appends a message's JSON (OutboxMessageJson) and a line feed to the file; throws
+// std::runtime_error when it cannot.
+void AppendOutboxJson(const std::string& path, const std::string& json);
 
 }  // namespace vqtsim
 

@@ -6,13 +6,26 @@
 #include <cerrno>
 #include <utility>
 
+#include "sim/held_bytes.h"
+
 namespace vqtsim {
+
+std::size_t OutputQueue::CostOf(const Piece& piece) {
+  return sizeof(Piece) + kAllocationOverheadBytes + HeapBytes(piece.bytes);
+}
 
 void OutputQueue::Push(std::string bytes, Clock::time_point not_before) {
   if (bytes.empty()) return;
   if (!pieces_.empty()) not_before = std::max(not_before, pieces_.back().not_before);
   pending_bytes_ += bytes.size();
   pieces_.push_back(Piece{std::move(bytes), 0, not_before});
+  held_bytes_ += CostOf(pieces_.back());
+}
+
+void OutputQueue::Clear() {
+  std::deque<Piece>().swap(pieces_);
+  pending_bytes_ = 0;
+  held_bytes_ = 0;
 }
 
 void OutputQueue::PushRepeated(std::string bytes, std::size_t times, Clock::time_point not_before) {
@@ -45,6 +58,7 @@ bool OutputQueue::WriteDue(int fd, Clock::time_point now) {
       piece.written = 0;
       if (--piece.times_left == 0) {
         pending_bytes_ -= piece.bytes.size();
+        held_bytes_ -= CostOf(piece);
         pieces_.pop_front();
       }
     }

@@ -27,6 +27,11 @@ class OutputQueue {
   // The bytes the queue holds for writing: those of every piece not yet written out in full
   // (a repeated piece counts once, as it is held once).
   std::size_t PendingBytes() const { return pending_bytes_; }
+  // The memory the queue holds for those pieces: their allocations, and each piece's own
+  // bookkeeping. Not the empty queue's own, which every connection has.
+  std::size_t HeldBytes() const { return held_bytes_; }
+  // Forgets every piece and gives their memory back.
+  void Clear();
 
  private:
   struct Piece {
@@ -35,8 +40,13 @@ class OutputQueue {
     Clock::time_point not_before;
     std::size_t times_left = 1;  // including the one being written
   };
+  // What one piece costs: its place in the deque's blocks (with a share of their allocation)
+  // and its bytes.
+  static std::size_t CostOf(const Piece& piece);
+
   std::deque<Piece> pieces_;
   std::size_t pending_bytes_ = 0;
+  std::size_t held_bytes_ = 0;
 };
 
 }  // namespace vqtsim

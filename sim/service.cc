@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "sim/control_commands.h"
@@ -24,6 +25,19 @@ constexpr int kReadsPerRound = 16;
 constexpr std::chrono::seconds kAcceptPause{1};
 
 static_assert(kMaxLineBytes == 1048576, "kLineTooLongReply names the limit");
+static_assert(kMaxHeldBytes > kMaxUnreadOutputBytes + 2 * kMaxInputBytes + kConnectionBytes,
+              "a client that does not read meets its own limit before the service's");
+
+// `parts` in one string with just the room they need: `a + b` keeps the room of a string grown
+// by appending, up to twice its bytes, and a queued answer would hold that room until written.
+std::string Joined(std::initializer_list<const std::string*> parts) {
+  std::size_t size = 0;
+  for (const std::string* part : parts) size += part->size();
+  std::string joined;
+  joined.reserve(size);  // exact: the string is empty
+  for (const std::string* part : parts) joined += *part;
+  return joined;
+}
 
 }  // namespace
 
@@ -159,15 +173,23 @@ void Service::AcceptAll() {
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
     connection->number = next_number_++;
+    ++open_connections_;
     if (observer_ != nullptr) observer_->OnConnect(connection->number);
     if (transcript_) transcript_->OnConnect(connection->number);
+    if (open_connections_ > kMaxConnections) {
+      // Told at once, by the end of its stream, rather than left waiting for a greeting.
+      Drop(*connection, "too many connections");
+      continue;
+    }
     QueueAnswer(*connection, options_.greeting, 0);
     connections_.push_back(std::move(connection));
+    Recount(*connections_.back());
+    KeepWithinBound(nullptr);
   }
 }
 
 void Service::ReadFrom(Connection& connection) {
-  char buffer[4096];
+  char buffer[kReadBytes];
   for (int round = 0; round < kReadsPerRound && connection.fd >= 0; ++round) {
     ssize_t n = recv(connection.fd, buffer, sizeof(buffer), 0);
     if (n < 0 && errno == EINTR) continue;
@@ -176,7 +198,7 @@ void Service::ReadFrom(Connection& connection) {
       Close(connection);
       return;
     }
-    connection.input.append(buffer, static_cast<std::size_t>(n));
+    connection.Append(buffer, static_cast<std::size_t>(n));
     while (connection.fd >= 0) {
       auto line = connection.NextLine();
       if (!line) break;
@@ -184,9 +206,18 @@ void Service::ReadFrom(Connection& connection) {
         RefuseLongLine(connection);
         return;
       }
+      // The room of a long line goes before its answer comes, so that the two are never
+      // counted together.
+      connection.ShrinkInput();
       HandleLine(connection, *line);
     }
-    if (connection.fd >= 0 && connection.input.size() > kMaxLineBytes) RefuseLongLine(connection);
+    if (connection.fd < 0) return;
+    if (connection.input.size() > kMaxLineBytes) {
+      RefuseLongLine(connection);
+      return;
+    }
+    Recount(connection);
+    KeepWithinBound(&connection);
   }
 }
 
@@ -201,27 +232,62 @@ void Service::HandleLine(Connection& connection, const std::string& line) {
     return;
   }
   if (line.empty() && faults.unanswered_empty_line) return;
-  DeviceAnswer answer = Answer(connection, line);
+  // A fixed reply is queued from where it is kept, not copied into an answer first: it may be
+  // as large as the largest reply the library takes.
+  auto fixed = options_.replies.find(line);
+  DeviceAnswer answer;
+  if (fixed == options_.replies.end()) answer = Answer(connection, line);
+  const std::string& text = fixed == options_.replies.end() ? answer.text : fixed->second;
   const int delay_ms = faults.delay_ms + (line.empty() ? 0 : faults.late_ms);
   if (faults.flood_bytes > 0 && !line.empty() && !faults.silent &&
       (faults.flood_line.empty() || line == faults.flood_line)) {
     QueueFlood(connection, faults.flood_bytes, delay_ms);
   }
-  if (!answer.prompt) return;
-  QueueAnswer(connection, answer.text, delay_ms);
-  if (answer.reset) reset_pending_ = true;
-  if (connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
-    Flush(connection);
-    if (connection.fd >= 0 && connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
-      Drop(connection, "unread output over the limit");
+  if (answer.prompt) {
+    QueueAnswer(connection, text, delay_ms);
+    if (answer.reset) reset_pending_ = true;
+    if (connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
+      Flush(connection);
+      if (connection.fd >= 0 && connection.output.PendingBytes() > kMaxUnreadOutputBytes) {
+        Drop(connection, "unread output over the limit");
+      }
     }
   }
+  if (connection.fd < 0) return;
+  Recount(connection);
+  KeepWithinBound(&connection);
 }
 
 void Service::RefuseLongLine(Connection& connection) {
   connection.output.Push(kLineTooLongReply, Clock::now());
   Flush(connection);
   Drop(connection, "line too long");
+}
+
+void Service::Recount(Connection& connection) {
+  const std::size_t now =
+      connection.fd < 0 ? 0 : connection.HeldBytes() + device_.SessionBytes(connection.number);
+  held_bytes_ = held_bytes_ - connection.counted_bytes + now;
+  connection.counted_bytes = now;
+}
+
+void Service::KeepWithinBound(Connection* grown) {
+  while (held_bytes_ > kMaxHeldBytes) {
+    // The connection that holds most goes: its drop gives back the most, so the fewest clients
+    // lose the service, and one that holds little is never taken for others' bytes (with at
+    // most kMaxConnections of them, the largest holds more than kMaxHeldBytes /
+    // kMaxConnections). Of equal holders, the one that just grew goes, as it pushed the total
+    // over.
+    Connection* largest = grown != nullptr && grown->fd >= 0 ? grown : nullptr;
+    for (const auto& connection : connections_) {
+      if (connection->fd < 0) continue;
+      if (largest == nullptr || connection->counted_bytes > largest->counted_bytes) {
+        largest = connection.get();
+      }
+    }
+    if (largest == nullptr) return;
+    Drop(*largest, "service memory over the limit");
+  }
 }
 
 void Service::Drop(Connection& connection, const std::string& reason) {
@@ -232,8 +298,6 @@ void Service::Drop(Connection& connection, const std::string& reason) {
 }
 
 DeviceAnswer Service::Answer(Connection& connection, const std::string& line) {
-  auto fixed = options_.replies.find(line);
-  if (fixed != options_.replies.end()) return DeviceAnswer{fixed->second, true, false};
   if (auto answer = device_.Handle(connection.number, line)) return *answer;
   if (line.empty()) return DeviceAnswer{};
   if (auto reply = HandleControlCommand(device_, line)) return DeviceAnswer{*reply, true, false};
@@ -249,11 +313,13 @@ void Service::QueueAnswer(Connection& connection, const std::string& text, int d
     connection.output.Push(text, due);
   } else if (faults.split_prompt && prompt.size() >= 2) {
     const std::size_t half = prompt.size() / 2;
-    connection.output.Push(text + prompt.substr(0, half), due);
-    connection.output.Push(prompt.substr(half) + faults.after_prompt,
+    const std::string first = prompt.substr(0, half);
+    const std::string second = prompt.substr(half);
+    connection.output.Push(Joined({&text, &first}), due);
+    connection.output.Push(Joined({&second, &faults.after_prompt}),
                            due + std::chrono::milliseconds(faults.split_pause_ms));
   } else {
-    connection.output.Push(text + prompt + faults.after_prompt, due);
+    connection.output.Push(Joined({&text, &prompt, &faults.after_prompt}), due);
   }
 }
 
@@ -267,15 +333,24 @@ void Service::QueueFlood(Connection& connection, std::size_t bytes, int delay_ms
 }
 
 void Service::Flush(Connection& connection) {
-  if (!connection.output.WriteDue(connection.fd, Clock::now())) Close(connection);
+  if (!connection.output.WriteDue(connection.fd, Clock::now())) {
+    Close(connection);
+    return;
+  }
+  // Counted again at once: a client that has just been given a large answer must not stay
+  // the largest holder, to be dropped in another's place.
+  Recount(connection);
 }
 
 void Service::Close(Connection& connection) {
   if (connection.fd < 0) return;
   close(connection.fd);
   connection.fd = -1;
+  --open_connections_;
   accept_again_at_.reset();  // a descriptor is free again
+  connection.Release();
   device_.EndSession(connection.number);
+  Recount(connection);
   if (observer_ != nullptr) observer_->OnDisconnect(connection.number);
   if (transcript_) transcript_->OnDisconnect(connection.number);
 }

@@ -1,5 +1,6 @@
-// The CLI service: one thread, one poll loop, any number of connections, each with its own
-// input and output buffers. Used by vqt-cli-sim and, in a background thread, by TestService.
+// The CLI service: one thread, one poll loop, up to kMaxConnections connections, each with its
+// own input and output buffers, and a bound on what they hold together (kMaxHeldBytes). Used by
+// vqt-cli-sim and, in a background thread, by TestService.
 #ifndef VQTCLI_SIM_SERVICE_H
 #define VQTCLI_SIM_SERVICE_H
 
@@ -55,6 +56,11 @@ class Service {
   void RefuseLongLine(Connection& connection);
   // Ends a connection that misbehaved, and says why to the observer and the transcript.
   void Drop(Connection& connection, const std::string& reason);
+  // Brings the connection's part of held_bytes_ up to date with what it holds now.
+  void Recount(Connection& connection);
+  // Drops connections while all together hold more than kMaxHeldBytes, the largest first;
+  // `grown` (may be null) is the connection whose growth is being counted.
+  void KeepWithinBound(Connection* grown);
   void QueueAnswer(Connection& connection, const std::string& text, int delay_ms);
   void QueueFlood(Connection& connection, std::size_t bytes, int delay_ms);
   void Flush(Connection& connection);
@@ -70,6 +76,9 @@ class Service {
   int wake_fd_ = -1;
   int next_number_ = 1;
   std::vector<std::unique_ptr<Connection>> connections_;
+  std::size_t open_connections_ = 0;
+  // What all open connections hold, as last counted for each (Connection::counted_bytes).
+  std::size_t held_bytes_ = 0;
   bool reset_pending_ = false;
   Clock::time_point back_at_;  // while down after a reset: when to listen again
   // Out of descriptors: when to poll the listener again (sooner when a connection closes).

@@ -14,7 +14,8 @@ class ServiceObserver {
   virtual void OnLine(int connection, const std::string& line) = 0;
   virtual void OnDisconnect(int connection) = 0;
   // The service drops a connection for misbehaving; OnDisconnect follows. `reason` is one
-  // phrase: "line too long", "unread output over the limit".
+  // phrase: "line too long", "unread output over the limit", "service memory over the limit",
+  // "too many connections".
   virtual void OnDrop(int connection, const std::string& reason) {
     static_cast<void>(connection);
     static_cast<void>(reason);

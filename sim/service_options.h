@@ -18,21 +18,37 @@ constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 // reading is dropped beyond it, so that no client can grow the service without bound. Twice
 // the largest reply the library accepts.
 constexpr std::size_t kMaxUnreadOutputBytes = std::size_t{64} << 20;
+// What all connections together may hold: their unfinished lines, unread answers and
+// half-given messages, counted as allocated, and each connection's own bookkeeping. Past it,
+// the connection that holds most is dropped. Above kMaxUnreadOutputBytes and a line, so that
+// one client that does not read meets its own limit first, and over twice the largest reply
+// the library takes (32 MiB), so that such a reply is delivered beside other clients.
+constexpr std::size_t kMaxHeldBytes = std::size_t{80} << 20;
+// The most connections served at once; one more is dropped as soon as it is accepted. With
+// kMaxHeldBytes, it makes sure that whoever holds the most when the service is over its bound
+// holds more than kMaxHeldBytes / kMaxConnections (80 KiB): a client holding less is never the
+// one dropped, however many others there are.
+constexpr std::size_t kMaxConnections = 1024;
+// The most memory the service takes, whatever its clients do: kMaxHeldBytes, what the device
+// keeps (kMaxOutboxBytes, kMaxDeviceConfigBytes), the handling of one line at a time (a line,
+// its answer and its transcript record), and the program itself.
+constexpr std::size_t kMaxServiceMemoryBytes = std::size_t{128} << 20;
 // The answer to a line over kMaxLineBytes, written (without a prompt) before the drop.
-inline const char kLineTooLongReply[] = "Error: line too long (over 1048576 bytes); closing the connection\n";
+inline const char kLineTooLongReply[] =
+    "Error: line too long (over 1048576 bytes); closing the connection\n";
 
 // Misbehaviour on request, so that tests meet what a real service may do.
 struct Faults {
   bool no_prompt = false;     // answer a command line without the prompt after the reply
   bool split_prompt = false;  // write the prompt in two writes, split_pause_ms apart
   int split_pause_ms = 20;
-  std::string after_prompt;    // bytes written right behind every prompt (in the same write)
-  bool silent = false;         // write nothing at all: no greeting, no reply, no prompt
-  int close_after_lines = 0;   // > 0: close each connection once it has sent this many lines
-                               // (the last one unanswered)
-  int delay_ms = 0;            // wait this long before each answer (other clients are served)
-  int late_ms = 0;             // wait this long before answering a command line (not the empty
-                               // line, so that the prompt is still learnt)
+  std::string after_prompt;   // bytes written right behind every prompt (in the same write)
+  bool silent = false;        // write nothing at all: no greeting, no reply, no prompt
+  int close_after_lines = 0;  // > 0: close each connection once it has sent this many lines
+                              // (the last one unanswered)
+  int delay_ms = 0;           // wait this long before each answer (other clients are served)
+  int late_ms = 0;            // wait this long before answering a command line (not the empty
+                              // line, so that the prompt is still learnt)
   bool unanswered_empty_line = false;  // answer the empty line with nothing, not even the prompt
   std::size_t flood_bytes = 0;  // > 0: write this many bytes without pause before the answer to
   std::string flood_line;       // this command line ("": to every command line)

@@ -9,7 +9,7 @@
 
 #include <vqtcli/vqtcli.h>
 
-#include "sentence.h"
+#include "failure_sentences.h"
 
 namespace vqttool {
 namespace {
@@ -74,13 +74,9 @@ bool ParseDigits(const std::string& text, int& value) {
   return true;
 }
 
-ToolError NotAnInputName(const std::string& name) {
-  return {kBadName, Quote(name) + " is not an input name: write it as SLOT.INPUT, for example 1.2"};
-}
-
 }  // namespace
 
-void CheckInputName(const std::string& name) {
+int CheckInputName(const std::string& name) {
   InputNameCheck check(name);
   try {
     check.checkInputName();
@@ -94,6 +90,7 @@ void CheckInputName(const std::string& name) {
   const std::vector<std::string> fields = StringSplitter().splitString(name, '.');
   int slot = 0;
   if (fields.size() != 2 || !ParseDigits(fields[0], slot)) throw NotAnInputName(name);
+  return slot;
 }
 
 void CheckOutputName(const std::string& name) {
@@ -101,23 +98,19 @@ void CheckOutputName(const std::string& name) {
   try {
     check.checkOutputName();
   } catch (const InvalidNameException&) {
-    throw ToolError{kBadName,
-                    Quote(name) + " is not an output name: it must be one line and not empty"};
+    throw NotAnOutputName(name);
   }
 }
 
 void CheckStateWord(const std::string& word) {
   OutputState state(word);
   if (!state.isOpen() && !state.isClose() && !state.isToggle()) {
-    throw ToolError{kBadName, Quote(word) + " is not a state word: use open, close or toggle"};
+    throw NotAStateWord(word);
   }
 }
 
 void CheckRawLine(const std::string& line) {
-  if (!IsOneLine(line)) {
-    throw ToolError{kBadName, Quote(line) +
-                                  " is not one CLI line: it holds a line break or a NUL byte"};
-  }
+  if (!IsOneLine(line)) throw NotOneCliLine(line);
 }
 
 void CheckRecipients(const std::string& to, const std::string& kind) {
@@ -129,37 +122,23 @@ void CheckRecipients(const std::string& to, const std::string& kind) {
       recipients = EmailRecipientsCheck(to).getRecipients();
     }
   } catch (const InvalidRecipientException&) {
-    throw ToolError{kNoRecipient, "the " + kind + " has no recipient: name them with --to 'a;b'"};
+    throw NoRecipient(kind);
   }
   for (std::size_t i = 0; i < recipients.size(); ++i) {
-    const std::string position = "recipient " + std::to_string(i + 1) + " of " +
-                                 std::to_string(recipients.size()) + " in --to";
     // The library would send an empty piece as a recipient of its own; nobody means that.
-    if (recipients[i].empty()) {
-      throw ToolError{kNoRecipient, "the " + kind + " was not sent: " + position + " is empty"};
-    }
-    if (!IsOneLine(recipients[i])) {
-      throw ToolError{kNoRecipient, "the " + kind + " was not sent: " + position +
-                                        " holds a line break or a NUL byte"};
-    }
+    if (recipients[i].empty()) throw EmptyRecipient(kind, i + 1, recipients.size());
+    if (!IsOneLine(recipients[i])) throw RecipientNotOneLine(kind, i + 1, recipients.size());
   }
 }
 
 void CheckMessageField(const std::string& value, const std::string& field,
                        const std::string& kind) {
-  if (!IsOneLine(value)) {
-    throw ToolError{kBadName, "the " + kind + " was not sent: its " + field +
-                                  " holds a line break or a NUL byte"};
-  }
+  if (!IsOneLine(value)) throw FieldNotOneLine(kind, field);
 }
 
 int ParseSlotNumber(const std::string& text) {
   int slot = 0;
-  if (!ParseDigits(text, slot) || slot < 1) {
-    throw ToolError{kUsage, Quote(text) +
-                                " is not a slot number: write a whole number from 1 up, for "
-                                "example 1"};
-  }
+  if (!ParseDigits(text, slot) || slot < 1) throw NotASlotNumber(text);
   return slot;
 }
 
@@ -179,10 +158,7 @@ double ParseWaitSeconds(const std::string& text) {
     }
   }
   const double seconds = digit && points <= 1 ? std::strtod(text.c_str(), nullptr) : -1;
-  if (!(seconds > 0 && seconds <= kMaxWaitSeconds)) {
-    throw ToolError{kUsage, "--wait takes a number of seconds above 0 and up to " +
-                                std::to_string(kMaxWaitSeconds) + ", not " + Quote(text)};
-  }
+  if (!(seconds > 0 && seconds <= kMaxWaitSeconds)) throw NotWaitSeconds(text, kMaxWaitSeconds);
   return seconds;
 }
 

@@ -9,10 +9,10 @@
 
 namespace vqttool {
 
-// Each check throws ToolError (tools/sentence.h) with its sentence and status.
+// Each check throws ToolError with its sentence (tools/failure_sentences.h) and status.
 
-// SLOT.INPUT as the input reader accepts it. Status 5.
-void CheckInputName(const std::string& name);
+// SLOT.INPUT as the input reader accepts it; returns the slot number. Status 5.
+int CheckInputName(const std::string& name);
 // An output name as the output setter accepts it: one line, not empty. Status 5.
 void CheckOutputName(const std::string& name);
 // "open", "close" or "toggle". Status 5.
@@ -24,8 +24,7 @@ void CheckRawLine(const std::string& line);
 // empty after the split at ";", each one line. Status 6.
 void CheckRecipients(const std::string& to, const std::string& kind);
 // A one-line field of a message (`field` is "subject" or "modem"). Status 5.
-void CheckMessageField(const std::string& value, const std::string& field,
-                       const std::string& kind);
+void CheckMessageField(const std::string& value, const std::string& field, const std::string& kind);
 
 // The value of board's SLOT: a whole number from 1 up that fits an int. Status 2.
 int ParseSlotNumber(const std::string& text);

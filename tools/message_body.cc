@@ -5,22 +5,14 @@
 #include <iostream>
 #include <string>
 
-#include "sentence.h"
+#include "failure_sentences.h"
 #include "standard_input.h"
 
 namespace vqttool {
-namespace {
-
-ToolError TooLong(const std::string& kind) {
-  return {kBadName, "the " + kind + " was not sent: its body is longer than " +
-                        std::to_string(kMaxBodyBytes) + " bytes"};
-}
-
-}  // namespace
 
 std::string MessageBody(bool from_text, const std::string& text, const std::string& kind) {
   if (from_text) {
-    if (text.size() > kMaxBodyBytes) throw TooLong(kind);
+    if (text.size() > kMaxBodyBytes) throw BodyTooLong(kind, kMaxBodyBytes);
     return text;
   }
   if (isatty(STDIN_FILENO)) {
@@ -31,7 +23,7 @@ std::string MessageBody(bool from_text, const std::string& text, const std::stri
   // One byte for the final line feed that is dropped, one to see that more follows.
   std::string body = ReadStandardInput(kMaxBodyBytes + 2, "the body");
   if (!body.empty() && body.back() == '\n') body.pop_back();
-  if (body.size() > kMaxBodyBytes) throw TooLong(kind);
+  if (body.size() > kMaxBodyBytes) throw BodyTooLong(kind, kMaxBodyBytes);
   return body;
 }
 

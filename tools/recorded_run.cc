@@ -6,12 +6,12 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "service_path.h"
 #include "sim/proxy.h"
 
 namespace vqttool {
 namespace {
 
-const char kSocketVariable[] = "VQT_CLI_SOCKET";
 // The closes of the command's connections reach the proxy at once; this bounds the wait for a
 // service that keeps a connection open.
 constexpr std::chrono::milliseconds kLastCloses{1000};

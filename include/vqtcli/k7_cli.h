@@ -78,14 +78,15 @@ VQTCLI_EXPORT int k7_cli_read_prompt(k7_cli_handle* handle);
 VQTCLI_EXPORT int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout_ms);
 
 /*
- * One exchange: connects anew if the handle is closed, drains leftovers, writes the command
- * and its line feed in one write, reads the reply up to the prompt (waiting `timeout_ms`, 0
- * meaning no wait) into *reply when reply is not NULL. A reply that ended without the prompt
- * (on silence or at end of stream) is returned as it arrived, and the connection is closed
- * behind it: whatever the service sends later would otherwise be taken for the next command's
- * reply, and the next command connects anew. Returns 1, or 0 with errno EIO; after a failed
- * drain, write or read (a reply beyond K7_CLI_MAX_READ_BYTES included) the handle is closed,
- * and the next command connects anew.
+ * One exchange: connects anew if the handle is closed, drains leftovers (a connection that the
+ * service closed while idle is replaced by a new one before anything is sent), writes the
+ * command and its line feed (in one write whenever the socket takes them at once), reads the
+ * reply up to the prompt (waiting `timeout_ms`, 0 meaning no wait) into *reply when reply is
+ * not NULL. A reply that ended without the prompt (on silence or at end of stream) is returned
+ * as it arrived, and the connection is closed behind it: whatever the service sends later would
+ * otherwise be taken for the next command's reply, and the next command connects anew. Returns
+ * 1, or 0 with errno EIO; after a failed drain, write or read (a reply beyond
+ * K7_CLI_MAX_READ_BYTES included) the handle is closed, and the next command connects anew.
  */
 VQTCLI_EXPORT int k7_cli_command(k7_cli_handle* handle, const char* command, char** reply,
                                  int timeout_ms);

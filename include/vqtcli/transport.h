@@ -9,7 +9,7 @@
 #include <vqtcli/k7_cli.h>
 
 namespace vqtcli {
-struct SenderExchanges;  // the library's own use of a sender's connection
+struct LineExchange;  // the library's own use of a sender's connection
 }  // namespace vqtcli
 
 // Remembers whether a sender's connection was established.
@@ -55,7 +55,8 @@ class VQTCLI_EXPORT VQTCliCommandSender : public CliCommandSender {
   // Sends the command (up to a NUL in it) as one line. Throws NotInitialisedExcpetion, or
   // CommandFailureException("Sending command [<command>] to CLI failed", ""); std::bad_alloc.
   // After a CommandFailureException errno is EMSGSIZE when the reply outgrew
-  // K7_CLI_MAX_READ_BYTES, EIO for any other broken exchange.
+  // K7_CLI_MAX_READ_BYTES, EIO for any other broken exchange; CliFailure::kindOf
+  // (vqtcli/cli_failure.h) tells the same from the exception, whatever ran meanwhile.
   void tryToSendCliCommand(std::string command) override;
 
   // Queries the command and returns the reply: the text before the prompt, or, when the prompt
@@ -72,7 +73,7 @@ class VQTCLI_EXPORT VQTCliCommandSender : public CliCommandSender {
   k7_cli_handle* cliHandle;
 
  private:
-  friend struct vqtcli::SenderExchanges;
+  friend struct vqtcli::LineExchange;
 };
 
 #endif  // VQTCLI_TRANSPORT_H

@@ -7,6 +7,7 @@
 #define VQTCLI_VQTCLI_H
 
 #include <vqtcli/cli_commander.h>
+#include <vqtcli/cli_failure.h>
 #include <vqtcli/exceptions.h>
 #include <vqtcli/export.h>
 #include <vqtcli/factory.h>

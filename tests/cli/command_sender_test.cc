@@ -49,6 +49,22 @@ TEST_F(CommandSenderTest, ConstructionConnectsAndQueriesReturnTheReplyUnchanged)
   EXPECT_EQ(service_.Lines(1), (Lines{"", "status", "accepted", "status", "no prompt here"}));
 }
 
+// Replies from empty to past a megabyte, letters scattered through them, come back unchanged.
+TEST_F(CommandSenderTest, QueryReturnsTheReplyWholeWhateverItsSize) {
+  const auto text_of = [](std::size_t len) {
+    std::string text(len, 'x');
+    for (std::size_t i = 0; i < len; i += 997) text[i] = static_cast<char>('a' + i % 26);
+    return text;
+  };
+  const std::size_t sizes[] = {0, 15, 2048, 65537, 1024 * 1024 + 1};
+  for (std::size_t len : sizes) service_.SetReply("size " + std::to_string(len), text_of(len));
+  VQTCliCommandSender sender;
+  for (std::size_t len : sizes) {
+    EXPECT_TRUE(sender.tryToQueryCliCommand("size " + std::to_string(len)) == text_of(len))
+        << "length " << len;
+  }
+}
+
 TEST_F(CommandSenderTest, CommandWithANulGoesOutOnlyUpToIt) {
   VQTCliCommandSender sender;
   sender.tryToSendCliCommand(std::string("visible\0hidden", 14));

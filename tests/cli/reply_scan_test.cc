@@ -1,4 +1,4 @@
-#include "cli/reply_scan.h"
+#include "cli/socket_read.h"
 
 #include <random>
 #include <string>

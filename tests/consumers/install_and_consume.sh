@@ -20,11 +20,13 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
 
 # --- The layout ---
-libdir=$(dirname "$(find "$prefix" -name 'libvqtcli.so.1.0.0' | head -n1)")
-[ -n "$libdir" ] && [ -f "$libdir/libvqtcli.so.1.0.0" ] || fail "libvqtcli.so.1.0.0 not installed"
-[ "$(readlink "$libdir/libvqtcli.so.1")" = libvqtcli.so.1.0.0 ] || fail "libvqtcli.so.1 link"
+# The library file is named for the project's version, as the generated version.h states it.
+real=libvqtcli.so.$(sed -n 's/#define VQTCLI_VERSION_STRING "\(.*\)"/\1/p' "$build/include/vqtcli/version.h")
+libdir=$(dirname "$(find "$prefix" -name "$real" | head -n1)")
+[ -n "$libdir" ] && [ -f "$libdir/$real" ] || fail "$real not installed"
+[ "$(readlink "$libdir/libvqtcli.so.1")" = "$real" ] || fail "libvqtcli.so.1 link"
 [ "$(readlink "$libdir/libvqtcli.so")" = libvqtcli.so.1 ] || fail "libvqtcli.so link"
-readelf -d "$libdir/libvqtcli.so.1.0.0" | grep -q 'SONAME.*\[libvqtcli\.so\.1\]' || fail "SONAME"
+readelf -d "$libdir/$real" | grep -q 'SONAME.*\[libvqtcli\.so\.1\]' || fail "SONAME"
 for h in vqtcli.h version.h k7_cli.h exceptions.h transport.h; do
   [ -f "$prefix/include/vqtcli/$h" ] || fail "header $h not installed"
 done

@@ -15,7 +15,8 @@ namespace {
 using vqtcli::ReplyBuffer;
 
 std::string Released(ReplyBuffer& buffer) {
-  char* text = buffer.Release();
+  char* text = nullptr;
+  EXPECT_TRUE(buffer.HandOut(&text, nullptr));
   EXPECT_NE(text, nullptr);
   std::string copy = text != nullptr ? text : "";
   std::free(text);

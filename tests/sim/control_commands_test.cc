@@ -64,8 +64,27 @@ TEST(ControlCommands, ListTheOutboxAsJsonLines) {
                 {"kind", "email"}, {"recipient", "a@b"}, {"subject", "S"}, {"body", "one\ntwo"}}));
   EXPECT_EQ(sms,
             (nlohmann::json{{"kind", "sms"}, {"recipient", "+1"}, {"modem", "m"}, {"body", "hi"}}));
+  EXPECT_EQ(listing.size(), device.OutboxListingBytes());
   EXPECT_EQ(Control(device, "sim.outbox.clear"), "");
   EXPECT_TRUE(device.Outbox().empty());
+}
+
+// A change the device has no room for is refused with the reason.
+TEST(ControlCommands, RefuseWhatTheDeviceHasNoRoomFor) {
+  DeviceModel device;
+  const std::string name(vqtsim::kMaxDeviceConfigBytes / 4, 'n');
+  int added = 0;
+  std::string reply;
+  while ((reply = *HandleControlCommand(
+              device, "sim.output " + name + std::to_string(added) + "=open")) == "") {
+    ++added;
+  }
+  EXPECT_EQ(reply, vqtsim::kDeviceFullReply);
+  EXPECT_EQ(added, 3);
+  // A smaller change still fits.
+  EXPECT_EQ(*HandleControlCommand(device, "sim.card 1=K7SER"), "");
+  EXPECT_EQ(*HandleControlCommand(device, "sim.output " + name + "0=close"), "");
+  EXPECT_EQ(device.OutputState(name + "0"), "close");
 }
 
 }  // namespace

@@ -163,6 +163,99 @@ TEST(MessageLines, RefuseIncompleteMessages) {
   EXPECT_TRUE(device.Outbox().empty());
 }
 
+// A text past its limit is refused at its end marker, and what came past the limit is not
+// kept meanwhile; the message's other parts stay for a text that fits.
+TEST(MessageLines, RefuseATextOverTheLimitWithoutKeepingIt) {
+  DeviceModel device;
+  EXPECT_EQ(Ask(device, "help.debug.email.recipient=a"), "");
+  const std::string line(100000, 'x');
+  for (const std::size_t text_bytes : {vqtsim::kMaxMessageBytes, vqtsim::kMaxMessageBytes + 1}) {
+    SCOPED_TRACE(text_bytes);
+    const std::string first = "help.debug.email.text=-----BEGIN mail-----";
+    std::size_t body = 0;
+    EXPECT_EQ(Ask(device, first), "");
+    while (body + 1 + line.size() <= text_bytes) {
+      device.Handle(1, line);
+      body += 1 + line.size();
+    }
+    const std::string last(text_bytes - body - 1, 'y');
+    device.Handle(1, last);
+    EXPECT_LT(device.SessionBytes(1), 2 * vqtsim::kMaxMessageBytes + 4096);
+    const bool fits = text_bytes <= vqtsim::kMaxMessageBytes;
+    auto end = device.Handle(1, "-----END mail-----");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->text, fits ? "" : vqtsim::kMessageTooLongReply);
+  }
+  // Twice as much again: the further lines are not kept.
+  EXPECT_EQ(Ask(device, "help.debug.email.text=-----BEGIN mail-----"), "");
+  for (std::size_t body = 0; body < 2 * vqtsim::kMaxMessageBytes; body += line.size()) {
+    device.Handle(1, line);
+  }
+  EXPECT_LT(device.SessionBytes(1), 4096u);
+  EXPECT_EQ(device.Handle(1, "-----END mail-----")->text, vqtsim::kMessageTooLongReply);
+  EXPECT_EQ(Ask(device, "help.debug.email.submit"), kRefused);  // no text
+  EXPECT_EQ(Ask(device, "help.debug.email.text=-----BEGIN mail-----short"), "");
+  EXPECT_EQ(Ask(device, "-----END mail-----"), "");
+  EXPECT_EQ(Ask(device, "help.debug.email.submit"), "");
+  ASSERT_EQ(device.Outbox().size(), 1u);
+  EXPECT_EQ(device.Outbox()[0].recipient, "a");
+  EXPECT_EQ(device.Outbox()[0].body, "short");
+}
+
+std::string SubmitSms(DeviceModel& device, const std::string& recipient, const std::string& body) {
+  device.Handle(1, "help.debug.sms.recipient=" + recipient);
+  device.Handle(1, "help.debug.sms.text=-----BEGIN sms-----" + body);
+  device.Handle(1, "-----END sms-----");
+  return Ask(device, "help.debug.sms.submit");
+}
+
+// The outbox keeps its newest messages within its bound; the oldest go first.
+TEST(Outbox, KeepsTheNewestWithinItsBound) {
+  DeviceModel device;
+  const std::string body(100000, 'b');
+  const std::size_t submitted = 2 * vqtsim::kMaxOutboxBytes / body.size();
+  for (std::size_t i = 0; i < submitted; ++i) {
+    ASSERT_EQ(SubmitSms(device, std::to_string(i), body), "");
+    ASSERT_LE(device.OutboxListingBytes(), vqtsim::kMaxOutboxBytes);
+  }
+  const auto& outbox = device.Outbox();
+  ASSERT_FALSE(outbox.empty());
+  EXPECT_LT(outbox.size(), submitted);
+  EXPECT_EQ(outbox.back().recipient, std::to_string(submitted - 1));
+  EXPECT_EQ(outbox.front().recipient, std::to_string(submitted - outbox.size()));
+  // One more would not fit beside them.
+  EXPECT_GT(device.OutboxListingBytes() + body.size(), vqtsim::kMaxOutboxBytes);
+
+  // The newest stays even when it alone is over the bound.
+  const std::string control(vqtsim::kMaxMessageBytes - 1, '\x01');  // six bytes each in JSON
+  ASSERT_EQ(SubmitSms(device, "last", control), "");
+  ASSERT_EQ(device.Outbox().size(), 1u);
+  EXPECT_EQ(device.Outbox()[0].recipient, "last");
+  EXPECT_GT(device.OutboxListingBytes(), vqtsim::kMaxOutboxBytes);
+  device.ClearOutbox();
+  EXPECT_EQ(device.OutboxListingBytes(), 0u);
+}
+
+// Cards, inputs and outputs take no more than their bound; a change that fits still does.
+TEST(DeviceConfig, RefusesToGrowPastItsBound) {
+  DeviceModel device = ExampleDevice();
+  const std::string type(1000, 't');
+  int slot = 100;
+  while (device.SetCard(slot, type)) ++slot;
+  EXPECT_GT(static_cast<std::size_t>(slot - 100) * type.size(), vqtsim::kMaxDeviceConfigBytes / 2);
+  EXPECT_LE(static_cast<std::size_t>(slot - 100) * type.size(), vqtsim::kMaxDeviceConfigBytes);
+  EXPECT_EQ(device.Card(slot), "");
+  while (device.SetCard(slot, "K")) ++slot;  // the last room, in the smallest entries
+  EXPECT_FALSE(device.SetOutput("relay9", "open"));
+  EXPECT_FALSE(device.SetInput(9, 9, "high"));
+  // What does not grow still changes, and what frees room makes room.
+  EXPECT_TRUE(device.SetOutput("relay1", "close"));
+  EXPECT_EQ(device.OutputState("relay1"), "close");
+  EXPECT_TRUE(device.SetCard(100, ""));
+  EXPECT_TRUE(device.SetOutput("relay9", "open"));
+  EXPECT_EQ(device.OutputState("relay9"), "open");
+}
+
 TEST(ResetLine, IsCountedAndRestartsOnlyWithADowntime) {
   DeviceModel device;
   auto answer = device.Handle(1, "administration.reset.reset");

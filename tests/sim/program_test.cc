@@ -1,108 +1,33 @@
 // The vqt-cli-sim program as a script meets it: ready line, signals, socket file handling,
 // transcript and replies files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "sim/favoured_thread.h"
 #include "tests/sim/raw_client.h"
+#include "tests/sim/sim_process.h"
 
 namespace {
 
 using vqtsim_test::RawClient;
+using vqtsim_test::ReadFrom;
 
-// Reads from `fd` until end of stream, or until a line feed when `one_line`.
-std::string ReadFrom(int fd, bool one_line) {
-  std::string text;
-  char c;
-  pollfd entry{fd, POLLIN, 0};
-  while (poll(&entry, 1, 10000) > 0 && read(fd, &c, 1) == 1) {
-    text += c;
-    if (one_line && c == '\n') break;
-  }
-  return text;
-}
-
-class SimProcess {
+// The program under test, with its descriptor limit lowered to `max_files` when that is > 0.
+class SimProcess : public vqtsim_test::SimProcess {
  public:
-  // `max_files` > 0 lowers the program's descriptor limit to that many.
-  explicit SimProcess(const std::vector<std::string>& arguments, rlim_t max_files = 0) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (max_files > 0) {
-        const rlimit limit{max_files, max_files};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-      }
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      vqtsim::FavourCallingThread();
-      std::vector<char*> argv{const_cast<char*>(VQT_CLI_SIM_PATH)};
-      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
-    close(out_);
-    close(err_);
-  }
-
-  std::string ReadyLine() { return ReadFrom(out_, true); }
-  int Out() const { return out_; }
-  std::string Stderr() { return ReadFrom(err_, false); }
-  void Signal(int number) { kill(pid_, number); }
-  // The CPU time the program has used so far, user and system, in clock ticks.
-  long CpuTicks() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-  }
-  // The exit status, or -1 when it did not exit normally.
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
+  explicit SimProcess(const std::vector<std::string>& arguments, rlim_t max_files = 0)
+      : vqtsim_test::SimProcess(VQT_CLI_SIM_PATH, arguments, {max_files, 0}) {}
 };
 
 class Program : public ::testing::Test {
@@ -227,13 +152,19 @@ TEST_F(Program, WaitsForADescriptorWithoutSpinning) {
 
 TEST_F(Program, VersionAndLimitsInItsHelp) {
   SimProcess version({"--version"});
-  EXPECT_EQ(ReadFrom(version.Out(), false), std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION + "\n");
+  EXPECT_EQ(ReadFrom(version.Out(), false),
+            std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION + "\n");
   EXPECT_EQ(version.Wait(), 0);
   SimProcess help({"--help"});
   const std::string text = ReadFrom(help.Out(), false);
   EXPECT_EQ(help.Wait(), 0);
   EXPECT_NE(text.find("a line holds at most 1048576 bytes"), std::string::npos) << text;
   EXPECT_NE(text.find("64 MiB"), std::string::npos) << text;
+  EXPECT_NE(text.find("together hold at most 80 MiB"), std::string::npos) << text;
+  EXPECT_NE(text.find("At most 1024 connections"), std::string::npos) << text;
+  EXPECT_NE(text.find("under 128 MiB"), std::string::npos) << text;
+  EXPECT_NE(text.find("A message text holds at\nmost 1048576 bytes"), std::string::npos) << text;
+  EXPECT_NE(text.find("within 4 MiB of listing"), std::string::npos) << text;
 }
 
 // The transcript says why a connection was dropped.

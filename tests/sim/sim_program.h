@@ -1,24 +1,21 @@
-// vqt-cli-sim as a child process, started with the arguments a script would give it: waits
-// for its ready line, and stops it with SIGTERM as a user would (a proxy flushes and closes
-// its recording, the simulator removes its socket).
+// vqt-cli-sim started as a script starts it and used as a service: it has said that it
+// listens when the constructor returns, and Stop() ends it with SIGTERM as a user would (a
+// proxy's recording is then complete, the simulator has removed its socket).
 #ifndef VQTCLI_TESTS_SIM_SIM_PROGRAM_H
 #define VQTCLI_TESTS_SIM_SIM_PROGRAM_H
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "tests/sim/sim_process.h"
 
 namespace vqtsim_test {
 
 class SimProgram {
  public:
-  // Starts `program` with `arguments` and waits (at most 60 s, an emulated build being slow)
-  // until it prints "listening on ...". Throws std::runtime_error, with what it wrote on
-  // standard error, when it ends or stays silent instead.
+  // Starts `program` with `arguments` and reads its ready line. Throws std::runtime_error,
+  // with what it wrote on standard error, when that is not "listening on ...".
   SimProgram(const std::string& program, const std::vector<std::string>& arguments);
-  // Kills it if it still runs.
-  ~SimProgram();
   SimProgram(const SimProgram&) = delete;
   SimProgram& operator=(const SimProgram&) = delete;
 
@@ -26,11 +23,7 @@ class SimProgram {
   int Stop();
 
  private:
-  void Kill();
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
+  SimProcess process_;  // killed with the object unless stopped
 };
 
 // Runs `program` with `arguments` to its end: its exit status, and its standard error in

@@ -299,6 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "vqtcli: --to may be given only once (see vqtcli --help)\n"},
         ArgumentCase{{"--json=maybe", "input", "1.2"}, kUsage,
                      "vqtcli: --json takes no value, not \"maybe\" (see vqtcli --help)\n"},
+        ArgumentCase{{"--json=1", "--json=maybe", "input", "1.2"}, kUsage,
+                     "vqtcli: --json takes no value, not \"1,maybe\" (see vqtcli --help)\n"},
+        ArgumentCase{{"--socket", "a", "--socket", "b", "input", "1.2"}, kUsage,
+                     "vqtcli: --socket may be given only once (see vqtcli --help)\n"},
+        ArgumentCase{{"reboot", "--wait="}, kUsage,
+                     "vqtcli: --wait needs a value (see vqtcli --help)\n"},
+        // A value missing at the end of the line is told before a repeated option.
+        ArgumentCase{{"email", "--to", "a", "--to", "b", "--subject"}, kUsage,
+                     "vqtcli: --subject needs a value (see vqtcli --help)\n"},
         ArgumentCase{{"--socket", "", "input", "1.2"}, kUsage,
                      "vqtcli: --socket needs a path, not an empty text (see vqtcli input "
                      "--help)\n"}));
@@ -311,6 +320,17 @@ TEST_F(FailureTest, UnknownCardLeavesStandardOutputClean) {
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, HasSubstr("K7XYZ"));
   }
+}
+
+// The failed read does not carry the type it met: the tool looks the card up once more to name
+// it, and sends nothing else.
+TEST_F(FailureTest, UnknownCardIsNamedByALookupOfItsOwn) {
+  const ProgramResult r = Run({"input", "4.2"});
+  EXPECT_EQ(r.status, kUnknownCard);
+  EXPECT_EQ(r.err,
+            "vqtcli: slot 4 holds no card of a known board type (the device reports \"K7XYZ\")\n");
+  EXPECT_EQ(service_.Commands(),
+            std::vector<std::string>(2, "status.device_info.slot[4].board_type"));
 }
 
 // Every subcommand meets an absent service the same way.

@@ -1,0 +1,37 @@
+#include "service_path.h"
+
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "recorded_run.h"
+
+namespace vqttool {
+
+std::string SocketPath() {
+  // While a command runs through its recording proxy: the service the proxy forwards to.
+  if (const char* recorded = RecordedRun::RecordedService()) return recorded;
+  const char* value = secure_getenv(kSocketVariable);
+  return value != nullptr && *value != '\0' ? value : kDeviceSocket;
+}
+
+std::string UnreachableReason(const std::string& path) {
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+    return "the path is too long for a UNIX socket";
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    std::string reason = std::strerror(errno);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
+    return reason;
+  }
+  if (!S_ISSOCK(info.st_mode)) return "it is not a socket";
+  return "nothing accepted the connection and answered with a prompt";
+}
+
+}  // namespace vqttool
