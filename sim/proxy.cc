@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "sim/listener.h"
+#include "sim/service_options.h"
 
 namespace vqtsim {
 namespace {
@@ -26,22 +27,29 @@ Side Other(Side side) { return side == Side::kClient ? Side::kService : Side::kC
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// Sends what `pending` still holds without blocking; false, with errno set, when the peer can
-// no longer be written to.
-bool SendPending(int fd, std::string& pending, std::size_t& written) {
-  while (written < pending.size()) {
+// Sends `size` bytes from `bytes` without blocking, counting them in `sent`; false, with errno
+// set, when the peer can no longer be written to.
+bool SendSome(int fd, const char* bytes, std::size_t size, std::size_t& sent) {
+  while (sent < size) {
     // MSG_NOSIGNAL: a side that went away must not end the proxy by SIGPIPE.
-    const ssize_t n =
-        send(fd, pending.data() + written, pending.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = send(fd, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-      return false;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
     }
-    written += static_cast<std::size_t>(n);
+    sent += static_cast<std::size_t>(n);
   }
-  pending.clear();
-  written = 0;
+  return true;
+}
+
+// Sends what `pending` still holds; once all of it is out, its memory is given back, so that
+// an idle connection holds nothing.
+bool SendPending(int fd, std::string& pending, std::size_t& written) {
+  if (!SendSome(fd, pending.data(), pending.size(), written)) return false;
+  if (written == pending.size()) {
+    std::string().swap(pending);
+    written = 0;
+  }
   return true;
 }
 
@@ -195,6 +203,12 @@ void Proxy::AcceptAll() {
     pair->start = Clock::now();
     pair->client_fd = fd;
     Record(*pair, RecordedEvent::Kind::kConnect, Side::kClient);
+    if (pairs_.size() >= kMaxConnections) {
+      // As many as the service itself serves at once: the proxy's memory stays bounded too.
+      Finish(*pair, Side::kService,
+             "over " + std::to_string(kMaxConnections) + " connections open at once");
+      continue;
+    }
     ConnectTarget(*pair);
     pairs_.push_back(std::move(pair));
   }
@@ -249,10 +263,13 @@ void Proxy::ReadSide(Pair& pair, Side from, bool hung_up) {
   // Forwarded before it is recorded: the recording costs the host nothing it would notice.
   const auto micros =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pair.start).count();
-  direction.pending.assign(buffer, static_cast<std::size_t>(n));
   const int to_fd = from == Side::kClient ? pair.service_fd : pair.client_fd;
-  const bool sent = SendPending(to_fd, direction.pending, direction.written);
+  const auto size = static_cast<std::size_t>(n);
+  std::size_t sent = 0;
+  const bool delivered = SendSome(to_fd, buffer, size, sent);
   const int error = errno;
+  // What the other side did not take yet waits, and this side is not read meanwhile.
+  if (delivered && sent < size) direction.pending.assign(buffer + sent, size - sent);
   if (recording_) {
     RecordedEvent event;
     event.connection = pair.number;
@@ -262,7 +279,7 @@ void Proxy::ReadSide(Pair& pair, Side from, bool hung_up) {
     event.bytes.assign(buffer, static_cast<std::size_t>(n));
     recording_->Write(event);
   }
-  if (!sent) Finish(pair, Other(from), ErrorText(error));
+  if (!delivered) Finish(pair, Other(from), ErrorText(error));
 }
 
 void Proxy::Flush(Pair& pair, Side to) {

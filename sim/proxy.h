@@ -26,7 +26,8 @@ struct ProxyOptions {
 };
 
 // The most bytes one read takes in, and so the most the proxy holds for one direction of a
-// connection: far below the service's own limit of unread output.
+// connection: far below the service's own limit of unread output. The proxy keeps at most as
+// many connections open as the service serves (kMaxConnections); one more is closed at once.
 constexpr std::size_t kProxyReadBytes = 64 * 1024;
 
 class Proxy {
