@@ -130,8 +130,9 @@ std::string FormatEvent(const RecordedEvent& event) {
   return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-RecordedEvent ParseEvent(const std::string& line) {
-  const nlohmann::json record = nlohmann::json::parse(line);
+namespace {
+
+RecordedEvent EventOf(const nlohmann::json& record) {
   if (!record.is_object()) throw std::runtime_error("not a JSON object");
   RecordedEvent event;
   event.connection = record.at("connection").get<int>();
@@ -167,6 +168,10 @@ RecordedEvent ParseEvent(const std::string& line) {
   }
   return event;
 }
+
+}  // namespace
+
+RecordedEvent ParseEvent(const std::string& line) { return EventOf(nlohmann::json::parse(line)); }
 
 RecordingWriter::RecordingWriter(const std::string& path, const std::string& target) {
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -216,7 +221,7 @@ std::vector<RecordedConnection> LoadRecording(const std::string& path) {
         }
         continue;
       }
-      RecordedEvent event = ParseEvent(text);
+      RecordedEvent event = EventOf(record);
       auto known = index.find(event.connection);
       if (known == index.end()) {
         if (event.kind != RecordedEvent::Kind::kConnect) {

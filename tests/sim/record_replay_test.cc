@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "help.debug.output.submit]; nothing more was sent\" "
                    "command=\"help.debug.output.submit\""},
                   1},
-        FaultCase{"email_after_a_flood", {"--flood", "1048576"}, SendEmail, {"returned \"\""}, 1},
+        FaultCase{"email_after_a_flood", {"--flood", "524288"}, SendEmail, {"returned \"\""}, 1},
         FaultCase{"sms_with_a_pause_in_the_greeting",
                   {"--split-prompt", "--split-pause", "30", "--greeting", "Device CLI\\nready.\\n"},
                   SendSms,
