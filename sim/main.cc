@@ -14,8 +14,7 @@
 #include "sim/assignments.h"
 #include "sim/control_commands.h"
 #include "sim/escapes.h"
-#include "sim/proxy.h"
-#include "sim/replay.h"
+#include "sim/recording_modes.h"
 #include "sim/replies_file.h"
 #include "sim/sample_device.h"
 #include "sim/service.h"
@@ -31,8 +30,7 @@ static_assert(vqtsim::kMaxLineBytes == 1048576 &&
                   vqtsim::kMaxServiceMemoryBytes == std::size_t{128} << 20 &&
                   vqtsim::kMaxMessageBytes == 1048576 &&
                   vqtsim::kMaxOutboxBytes == std::size_t{4} << 20 &&
-                  vqtsim::kMaxDeviceConfigBytes == std::size_t{1} << 20 &&
-                  vqtsim::kProxyReadBytes == 65536,
+                  vqtsim::kMaxDeviceConfigBytes == std::size_t{1} << 20,
               "the help text states the limits");
 
 const char kDescription[] =
@@ -67,42 +65,12 @@ const char kFooter[] =
     "inputs and outputs over 1 MiB is refused. So the service stays under 128 MiB of\n"
     "memory, whatever its clients do. Out of file descriptors, new connections wait in the\n"
     "backlog until one closes. Every drop is recorded in the transcript as a \"drop\" event\n"
-    "with a \"reason\".\n\n"
-    "Recording and replay (no device, fault or text option goes with them):\n"
-    "  --proxy TARGET --record FILE  listen on --socket as usual and forward each connection\n"
-    "                             to the service at TARGET (on the device\n"
-    "                             /devices/cli_no_auth/cli.socket), recording every byte both\n"
-    "                             ways in FILE (created with mode 0600), as JSON Lines: a\n"
-    "                             \"connect\", then \"data\" (one read, \"from\" client or "
-    "service,\n"
-    "                             in \"data\" when UTF-8, else in \"hex\"), \"shutdown\" and\n"
-    "                             \"close\" events of each \"connection\", \"us\" microseconds\n"
-    "                             after its connect. Each read is forwarded at once; a side is\n"
-    "                             not read while the other has not taken its last read (at most\n"
-    "                             65536 bytes held per direction; at most 1024 connections at\n"
-    "                             once, one more closed at once). A recording holds every\n"
-    "                             command, message body and recipient.\n"
-    "  --replay FILE              serve a recording: each connection gets the recorded service\n"
-    "                             bytes with their recorded delays as its recorded lines arrive;\n"
-    "                             connections in the order recorded, or with --match-first-line\n"
-    "                             the first unused one whose first line other than the empty\n"
-    "                             line is the client's. A line other than the recording's is\n"
-    "                             answered \"";
-// ... vqtsim::kReplayMismatchReply, then:
-const char kReplayHelpEnd[] =
-    "LINE\"\n"
-    "                             and the connection is closed; --transcript records it as a\n"
-    "                             \"mismatch\" (with \"reason\", \"line\" and \"expected\").\n\n";
+    "with a \"reason\".\n\n";
 
-// What runs, for the stop handler: the service, or the proxy or replay in its place.
 vqtsim::Service* running_service = nullptr;
-vqtsim::Proxy* running_proxy = nullptr;
-vqtsim::Replay* running_replay = nullptr;
 
 extern "C" void StopOnSignal(int) {
   if (running_service != nullptr) running_service->Stop();
-  if (running_proxy != nullptr) running_proxy->Stop();
-  if (running_replay != nullptr) running_replay->Stop();
 }
 
 void InstallStopHandlers() {
@@ -127,32 +95,6 @@ void AddDefaultDevice(const ModelOptions& model, vqtsim::DeviceConfig& device) {
   device.cards = sample.cards;
   device.inputs = sample.inputs;
   device.outputs = sample.outputs;
-}
-
-// Recording and replay serve no device: an option of the simulated service would be ignored,
-// so it is refused instead.
-void CheckModeOptions(const std::vector<CLI::Option*>& service_options, bool proxy, bool record,
-                      bool replay, bool match, bool transcript) {
-  const auto refuse = [](const std::string& sentence) { throw std::runtime_error(sentence); };
-  if (proxy && replay) refuse("--proxy and --replay do not go together");
-  if (record && !proxy) refuse("--record goes with --proxy");
-  if (match && !replay) refuse("--match-first-line goes with --replay");
-  if (proxy && transcript) refuse("--transcript does not go with --proxy: the recording holds all");
-  if (!proxy && !replay) return;
-  for (const CLI::Option* option : service_options) {
-    if (option->count() > 0) {
-      refuse(option->get_name() + " does not go with " + (proxy ? "--proxy" : "--replay"));
-    }
-  }
-}
-
-template <class Mode>
-void Serve(Mode& mode, Mode*& running) {
-  running = &mode;
-  InstallStopHandlers();
-  std::cout << "listening on " << mode.path() << std::endl;
-  mode.Run();
-  running = nullptr;
 }
 
 void AddModel(const ModelOptions& model, vqtsim::DeviceConfig& device) {
@@ -197,12 +139,10 @@ int main(int argc, char** argv) {
   vqtsim::ServiceOptions options;
   ModelOptions model;
   std::string replies_path;
-  vqtsim::ProxyOptions proxy;
-  vqtsim::ReplayOptions replay;
 
   CLI::App app(kDescription, "vqt-cli-sim");
-  app.footer(std::string(kFooter) + vqtsim::kReplayMismatchReply + kReplayHelpEnd +
-             vqtsim::kSampleDeviceHelp + "\n" + vqtsim::kControlCommandsHelp);
+  app.footer(std::string(kFooter) + vqtsim::RecordingModesHelp() + vqtsim::kSampleDeviceHelp +
+             "\n" + vqtsim::kControlCommandsHelp);
   app.set_version_flag("--version", std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION);
   app.add_option("--socket", options.socket_path, "Socket path to listen on")
       ->type_name("PATH")
@@ -250,47 +190,15 @@ int main(int argc, char** argv) {
       ->type_name("MS")
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--empty", model.empty, "Start from a device with no card, input or output");
-  // Everything above describes the simulated service; recording and replay take none of it.
-  std::vector<CLI::Option*> service_options;
-  for (CLI::Option* option : app.get_options()) {
-    const std::string name = option->get_name();
-    if (name != "--help" && name != "--version" && name != "--socket" && name != "--transcript") {
-      service_options.push_back(option);
-    }
-  }
-  auto* proxy_option =
-      app.add_option("--proxy", proxy.target_path,
-                     "Forward each connection to the service at TARGET instead of serving it")
-          ->type_name("TARGET");
-  auto* record_option =
-      app.add_option("--record", proxy.recording_path, "With --proxy: record both ways here")
-          ->type_name("FILE");
-  auto* replay_option =
-      app.add_option("--replay", replay.recording_path, "Serve a recording made with --record")
-          ->type_name("FILE");
-  auto* match_option = app.add_flag(
-      "--match-first-line", replay.match_first_line,
-      "With --replay: match each connection to a recorded one by its first command line");
+  // After every option of the simulated service: recording and replay refuse those.
+  vqtsim::RecordingModes recording_modes(app);
   CLI11_PARSE(app, argc, argv);
+  if (recording_modes.Chosen()) {
+    return recording_modes.Run(options.socket_path, options.transcript_path);
+  }
   KeepLargeBlocksApart();
 
   try {
-    CheckModeOptions(service_options, proxy_option->count() > 0, record_option->count() > 0,
-                     replay_option->count() > 0, match_option->count() > 0,
-                     app.get_option("--transcript")->count() > 0);
-    if (*proxy_option) {
-      proxy.socket_path = options.socket_path;
-      vqtsim::Proxy forwarder(proxy);
-      Serve(forwarder, running_proxy);
-      return 0;
-    }
-    if (*replay_option) {
-      replay.socket_path = options.socket_path;
-      replay.transcript_path = options.transcript_path;
-      vqtsim::Replay server(replay);
-      Serve(server, running_replay);
-      return 0;
-    }
     options.greeting = vqtsim::Unescape(options.greeting);
     options.prompt = vqtsim::Unescape(options.prompt);
     faults.after_prompt = vqtsim::Unescape(faults.after_prompt);
@@ -299,7 +207,11 @@ int main(int argc, char** argv) {
     if (!replies_path.empty()) options.replies = vqtsim::LoadReplies(replies_path);
 
     vqtsim::Service service(options, nullptr);
-    Serve(service, running_service);
+    running_service = &service;
+    InstallStopHandlers();
+    std::cout << "listening on " << service.path() << std::endl;
+    service.Run();
+    running_service = nullptr;
   } catch (const std::exception& error) {
     std::cerr << "vqt-cli-sim: " << error.what() << std::endl;
     return 1;
