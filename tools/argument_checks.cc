@@ -47,18 +47,25 @@ class SmsRecipientsCheck : public VQTSMSMessageSender {
   void tryToSendSMSMessage() override { throw std::logic_error("a recipient check sends no SMS"); }
 };
 
-// The library's one-line rule (no CR, LF or NUL), the one its CLI layer applies to every field
-// before sending. Before a connection it is reachable through the output setter's name check,
-// which adds only that the empty name fails.
-bool IsOneLine(const std::string& value) {
-  if (value.empty()) return true;
-  OutputNameCheck check(value);
+// An output name as the output setter's own check accepts it.
+bool IsOutputName(const std::string& name) {
+  OutputNameCheck check(name);
   try {
     check.checkOutputName();
   } catch (const InvalidNameException&) {
     return false;
   }
   return true;
+}
+
+// The library's one-line rule (no CR, LF or NUL), the one its CLI layer applies to every field
+// before sending. Before a connection it is reachable through the output setter's name check,
+// which adds only that the empty name fails.
+bool IsOneLine(const std::string& value) { return value.empty() || IsOutputName(value); }
+
+bool IsStateWord(const std::string& word) {
+  OutputState state(word);
+  return state.isOpen() || state.isClose() || state.isToggle();
 }
 
 // Decimal digits only, whose value fits an int.
@@ -72,6 +79,27 @@ bool ParseDigits(const std::string& text, int& value) {
   }
   value = static_cast<int>(sum);
   return true;
+}
+
+// A decimal number of seconds above 0, at most kMaxWaitSeconds, as the value of `option`.
+double ParseSeconds(const std::string& option, const std::string& text) {
+  // Digits with at most one decimal point; no sign, exponent, hexadecimal or infinity.
+  bool digit = false;
+  int points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      digit = false;
+      points = 2;
+      break;
+    }
+  }
+  const double seconds = digit && points <= 1 ? std::strtod(text.c_str(), nullptr) : -1;
+  if (!(seconds > 0 && seconds <= kMaxWaitSeconds)) throw NotSeconds(option, text, kMaxWaitSeconds);
+  return seconds;
 }
 
 }  // namespace
@@ -94,19 +122,20 @@ int CheckInputName(const std::string& name) {
 }
 
 void CheckOutputName(const std::string& name) {
-  OutputNameCheck check(name);
-  try {
-    check.checkOutputName();
-  } catch (const InvalidNameException&) {
-    throw NotAnOutputName(name);
-  }
+  if (!IsOutputName(name)) throw NotAnOutputName(name);
 }
 
 void CheckStateWord(const std::string& word) {
-  OutputState state(word);
-  if (!state.isOpen() && !state.isClose() && !state.isToggle()) {
-    throw NotAStateWord(word);
+  if (!IsStateWord(word)) throw NotAStateWord(word);
+}
+
+void CheckOutputWords(const std::string& name, const std::string& word) {
+  CheckOutputName(name);
+  // "output toggle relay1": a hurried hand wrote the state word first.
+  if (!IsStateWord(word) && IsStateWord(name) && IsOutputName(word)) {
+    throw StateWordBeforeName(name, word);
   }
+  CheckStateWord(word);
 }
 
 void CheckRawLine(const std::string& line) {
@@ -142,24 +171,14 @@ int ParseSlotNumber(const std::string& text) {
   return slot;
 }
 
-double ParseWaitSeconds(const std::string& text) {
-  // Digits with at most one decimal point; no sign, exponent, hexadecimal or infinity.
-  bool digit = false;
-  int points = 0;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c == '.') {
-      ++points;
-    } else {
-      digit = false;
-      points = 2;
-      break;
-    }
-  }
-  const double seconds = digit && points <= 1 ? std::strtod(text.c_str(), nullptr) : -1;
-  if (!(seconds > 0 && seconds <= kMaxWaitSeconds)) throw NotWaitSeconds(text, kMaxWaitSeconds);
-  return seconds;
+double ParseWaitSeconds(const std::string& text) { return ParseSeconds("--wait", text); }
+
+double ParseIntervalSeconds(const std::string& text) { return ParseSeconds("--interval", text); }
+
+int ParseChangeCount(const std::string& text) {
+  int count = 0;
+  if (!ParseDigits(text, count) || count < 1) throw NotAChangeCount(text);
+  return count;
 }
 
 }  // namespace vqttool

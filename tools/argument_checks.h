@@ -17,6 +17,9 @@ int CheckInputName(const std::string& name);
 void CheckOutputName(const std::string& name);
 // "open", "close" or "toggle". Status 5.
 void CheckStateWord(const std::string& word);
+// The NAME and STATE of output, each as above; a state word given as the name, before a word
+// that would do as a name, is told as the two swapped. Status 5.
+void CheckOutputWords(const std::string& name, const std::string& word);
 // A raw CLI line for query or send: no CR, LF or NUL, which would end the line early and run
 // the rest as further commands. Status 5.
 void CheckRawLine(const std::string& line);
@@ -32,6 +35,10 @@ int ParseSlotNumber(const std::string& text);
 // Status 2.
 constexpr int kMaxWaitSeconds = 3600;
 double ParseWaitSeconds(const std::string& text);
+// The value of watch's --interval, by the same rule. Status 2.
+double ParseIntervalSeconds(const std::string& text);
+// The value of watch's --count: a whole number from 1 up that fits an int. Status 2.
+int ParseChangeCount(const std::string& text);
 
 }  // namespace vqttool
 

@@ -58,6 +58,11 @@ ToolError NotAStateWord(const std::string& word) {
   return {kBadName, Quote(word) + " is not a state word: use open, close or toggle"};
 }
 
+ToolError StateWordBeforeName(const std::string& name, const std::string& word) {
+  return {kBadName, Quote(word) + " is not a state word, but " + Quote(name) +
+                        " is: the name comes first, as in vqtcli output NAME STATE"};
+}
+
 ToolError NotOneCliLine(const std::string& line) {
   return {kBadName, Quote(line) + " is not one CLI line: it holds a line break or a NUL byte"};
 }
@@ -67,9 +72,13 @@ ToolError NotASlotNumber(const std::string& text) {
           Quote(text) + " is not a slot number: write a whole number from 1 up, for example 1"};
 }
 
-ToolError NotWaitSeconds(const std::string& text, int most_seconds) {
-  return {kUsage, "--wait takes a number of seconds above 0 and up to " +
+ToolError NotSeconds(const std::string& option, const std::string& text, int most_seconds) {
+  return {kUsage, option + " takes a number of seconds above 0 and up to " +
                       std::to_string(most_seconds) + ", not " + Quote(text)};
+}
+
+ToolError NotAChangeCount(const std::string& text) {
+  return {kUsage, "--count takes a whole number of changes from 1 up, not " + Quote(text)};
 }
 
 ToolError NoRecipient(const std::string& kind) {
@@ -147,6 +156,16 @@ ToolError NotBackAfterReboot(double wait_seconds) {
   return {kUnreachable, ServiceAt() + " did not answer again within " + Seconds(wait_seconds) +
                             " s of the reboot"};
 }
+
+std::string ServiceWentAway(CliFailure::Kind kind) {
+  if (kind == CliFailure::Kind::kReplyTooLong) {
+    return ServiceAt() + " sent more than " + std::to_string(K7_CLI_MAX_READ_BYTES) +
+           " bytes without ending its reply; reconnecting";
+  }
+  return ServiceAt() + " went away; reconnecting once it answers";
+}
+
+std::string ServiceAnswersAgain() { return ServiceAt() + " answers again"; }
 
 ToolError Unexpected(const std::string& what) {
   return {kUnexpected, "the command failed: " + Shown(what)};

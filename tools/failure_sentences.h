@@ -20,11 +20,15 @@ ToolError NotAnInputName(const std::string& name);
 ToolError InputNameTooLong(std::size_t most_bytes);
 ToolError NotAnOutputName(const std::string& name);
 ToolError NotAStateWord(const std::string& word);
+// "output toggle relay1": `name` is a state word, `word` is not.
+ToolError StateWordBeforeName(const std::string& name, const std::string& word);
 ToolError NotOneCliLine(const std::string& line);
 
 // Numbers (status 2).
 ToolError NotASlotNumber(const std::string& text);
-ToolError NotWaitSeconds(const std::string& text, int most_seconds);
+// `option` is "--wait" or "--interval".
+ToolError NotSeconds(const std::string& option, const std::string& text, int most_seconds);
+ToolError NotAChangeCount(const std::string& text);
 
 // An e-mail's or SMS's recipients (status 6) and fields (status 5); `kind` is "e-mail" or
 // "SMS". `index` counts from 1.
@@ -51,6 +55,11 @@ ToolError Broken(CliFailure::Kind kind, const std::string& what, std::size_t lon
 ToolError RebootNotTaken(double wait_seconds);
 ToolError RebootDropped();
 ToolError NotBackAfterReboot(double wait_seconds);
+
+// What watch tells on standard error and goes on: the service went away (a broken exchange of
+// `kind`, or none to be made), and it answers again.
+std::string ServiceWentAway(CliFailure::Kind kind);
+std::string ServiceAnswersAgain();
 
 // Status 1.
 ToolError Unexpected(const std::string& what);

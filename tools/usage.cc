@@ -1,6 +1,7 @@
 #include "usage.h"
 
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,41 @@ bool LooksLikeOption(const std::string& argument) {
   return argument.size() > 1 && argument[0] == '-' && argument != "--";
 }
 
+// The command's form with its positionals, as in "vqtcli output NAME STATE".
+std::string CommandForm(const CLI::App& command) {
+  std::string form = "vqtcli " + command.get_name();
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_positional()) form += " " + option->get_name();
+  }
+  return form;
+}
+
+// An option of the tool that took a command's name as its value ("vqtcli --socket input 1.2"
+// gives --socket the path "input"), when no command is left; "" when none did.
+std::string OptionTookCommand(CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_positional() || option->get_expected_max() == 0 || option->count() == 0) {
+      continue;
+    }
+    const std::string value = option->results().back();
+    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+      if (command->get_name() != value) continue;
+      const std::string what = option->get_type_name();
+      return option->get_name() + " took " + Quote(value) + " as its " + what +
+             ", leaving no command: give the " + what + " before the command, as in vqtcli " +
+             option->get_name() + " " + what + " " + value + " ...";
+    }
+  }
+  return "";
+}
+
 // What is left over after parsing, and positionals not given, as one sentence; "" when none.
-std::string LeftoverSentence(CLI::App& app) {
+// The first `before_command` of the tool's leftovers stood before the command on the line.
+std::string LeftoverSentence(CLI::App& app, std::size_t before_command) {
   std::vector<std::string> extras = app.remaining();
   CLI::App* command = Chosen(app);
   if (command == nullptr) {
+    if (const std::string took = OptionTookCommand(app); !took.empty()) return took;
     if (extras.empty()) return "name a command: " + CommandList(app);
     if (LooksLikeOption(extras[0])) return Quote(extras[0]) + " is not an option of vqtcli";
     return Quote(extras[0]) + " is not a vqtcli command: use " + CommandList(app);
@@ -75,6 +106,10 @@ std::string LeftoverSentence(CLI::App& app) {
   for (const std::string& extra : command->remaining()) extras.push_back(extra);
   if (!extras.empty()) {
     if (LooksLikeOption(extras[0])) return Quote(extras[0]) + " is not an option of " + name;
+    if (before_command > 0) {
+      return Quote(extras[0]) + " stands before " + name + ": the command comes first, as in " +
+             CommandForm(*command);
+    }
     return name + " has no place for " + Quote(extras[0]);
   }
   for (const CLI::Option* option : command->get_options()) {
@@ -128,6 +163,15 @@ std::string WithCommandHelp(CLI::App& app, const std::string& sentence) {
 
 std::string ParseCommandLine(CLI::App& app, int argc, char** argv) {
   KeepLastValues(app);
+  // The parser keeps the tool's leftovers in the order it met them, those after the command
+  // included (they fall through to the tool); how many it held when the command began tells
+  // which stood before it.
+  // (Shared with the callbacks, which the commands keep.)
+  const auto before_command = std::make_shared<std::size_t>(0);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    command->preparse_callback(
+        [&app, before_command](std::size_t) { *before_command = app.remaining_size(); });
+  }
   std::string refused;  // the parser's words, when it stopped after reading every argument
   try {
     app.parse(argc, argv);
@@ -149,7 +193,7 @@ std::string ParseCommandLine(CLI::App& app, int argc, char** argv) {
   if (const std::string misused = MisusedOption(app); !misused.empty()) {
     return WithToolHelp(misused);
   }
-  if (const std::string leftover = LeftoverSentence(app); !leftover.empty()) {
+  if (const std::string leftover = LeftoverSentence(app, *before_command); !leftover.empty()) {
     return WithCommandHelp(app, leftover);
   }
   if (!refused.empty()) return WithToolHelp(NotUnderstood(refused));

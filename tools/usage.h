@@ -15,7 +15,9 @@ namespace vqttool {
 // they are understood, else the sentence for standard error: what is wrong, then where help
 // is, as in "--to needs a value (see vqtcli --help)". Lets CLI::Success (--help, --version)
 // through, for app.exit. An option given more than once keeps its last value, and is refused
-// here by a sentence of its own.
+// here by a sentence of its own. Hurried mistakes get sentences that name them: a word before
+// the command ("vqtcli relay1 output open"), and an option of the tool that took a command's
+// name as its value and left no command ("vqtcli --socket input 1.2").
 std::string ParseCommandLine(CLI::App& app, int argc, char** argv);
 
 }  // namespace vqttool

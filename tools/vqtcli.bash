@@ -3,7 +3,7 @@ _vqtcli() {
   local cur prev command="" i
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="input output board email sms query send reboot"
+  local commands="input output board email sms query send reboot watch"
   local global="--socket --record --json --help --version"
 
   # The command is the first word that is neither an option nor the value of --socket or
@@ -18,7 +18,7 @@ _vqtcli() {
 
   case $prev in
     --socket|--record) COMPREPLY=($(compgen -f -- "$cur")); return ;;
-    --to|--subject|--text|--modem|--wait) COMPREPLY=(); return ;;
+    --to|--subject|--text|--modem|--wait|--interval|--count) COMPREPLY=(); return ;;
   esac
 
   local options
@@ -27,10 +27,11 @@ _vqtcli() {
     email) options="--to --subject --text" ;;
     sms) options="--to --modem --text" ;;
     reboot) options="--wait" ;;
+    watch) options="--interval --count" ;;
     *) options="" ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "$options --socket --record --json --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "$options --socket --json --help" -- "$cur"))
     return
   fi
   # output NAME STATE: the state words after the name.

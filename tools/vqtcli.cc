@@ -7,6 +7,7 @@
 //   vqtcli sms --to 'a;b' ...        has the device send an SMS to each recipient
 //   vqtcli query LINE / send LINE    raw CLI lines
 //   vqtcli reboot [--wait SECONDS]   restarts the device
+//   vqtcli watch 1.1 1.2             prints each level, then each change (tools/watch.h)
 //
 // The command line is judged first (tools/usage.h), then every argument before the tool
 // connects (tools/argument_checks.h); the commands are in tools/commands.h and tools/reboot.h.
@@ -14,6 +15,7 @@
 // with the status of their kind (tools/exit_status.h).
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -31,6 +33,7 @@
 #include "service_path.h"
 #include "standard_input.h"
 #include "usage.h"
+#include "watch.h"
 
 namespace vqttool {
 namespace {
@@ -81,7 +84,7 @@ Environment:
 
 const char kCommandFooter[] = R"(Global options (anywhere on the line):
   --socket PATH  the CLI service's socket (sets VQT_CLI_SOCKET)
-  --json         input, board and query print one JSON object
+  --json         input, board and query print one JSON object, watch one per line
   --record FILE  run the command through a recording proxy, both ways into FILE
 
 Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
@@ -102,7 +105,7 @@ int Main(int argc, char** argv) {
   bool json = false;
   app.add_option("--socket", socket, "the CLI service's socket (sets VQT_CLI_SOCKET)")
       ->type_name("PATH");
-  app.add_flag("--json", json, "input, board and query print one JSON object");
+  app.add_flag("--json", json, "input, board and query print one JSON object, watch one per line");
   std::string record_path;
   app.add_option("--record", record_path,
                  "run the command through a proxy of the tool's own that records every byte "
@@ -179,6 +182,29 @@ int Main(int argc, char** argv) {
                            std::to_string(kMaxWaitSeconds) + ")")
           ->type_name("SECONDS");
 
+  std::vector<std::string> watch_names;
+  std::string interval_text;
+  std::string count_text;
+  auto* watch =
+      add_command("watch", "print each input's level, then a line for each change, until stopped");
+  watch->footer(WatchHelp() + "\n\n" + kCommandFooter);
+  watch->add_option("INPUT", watch_names, "SLOT.INPUT, one or more, for example 1.1 1.2")
+      ->required()
+      ->type_name("");
+  auto* interval_option =
+      watch
+          ->add_option("--interval", interval_text,
+                       "seconds from one read of the inputs to the next (default 0.2, up to " +
+                           std::to_string(kMaxWaitSeconds) + ")")
+          ->type_name("SECONDS");
+  auto* count_option =
+      watch
+          ->add_option("--count", count_text, "end after N changes (default: on SIGINT or SIGTERM)")
+          ->type_name("N");
+  const auto given = [](const CLI::Option* option, const std::string& value) {
+    return option->count() > 0 ? std::optional<std::string>(value) : std::nullopt;
+  };
+
   try {
     const std::string usage = ParseCommandLine(app, argc, argv);
     if (!usage.empty()) {
@@ -198,10 +224,7 @@ int Main(int argc, char** argv) {
       input_name = InputNameArgument(input_name);
       slot = CheckInputName(input_name);
     }
-    if (*output) {
-      CheckOutputName(output_name);
-      CheckStateWord(output_word);
-    }
+    if (*output) CheckOutputWords(output_name, output_word);
     if (*board) slot = ParseSlotNumber(slot_text);
     if (*email) {
       CheckRecipients(email_to, "e-mail");
@@ -214,6 +237,11 @@ int Main(int argc, char** argv) {
     if (*query) CheckRawLine(query_line);
     if (*send) CheckRawLine(send_line);
     if (*reboot && wait_option->count() > 0) wait_seconds = ParseWaitSeconds(wait_text);
+    WatchPlan watch_plan;
+    if (*watch) {
+      watch_plan = PlanWatch(watch_names, given(interval_option, interval_text),
+                             given(count_option, count_text), json);
+    }
 
     const RecordedRun recorded(record_path, SocketPath());
     if (*input) ReadInput(input_name, slot, json);
@@ -234,6 +262,7 @@ int Main(int argc, char** argv) {
         Reboot();
       }
     }
+    if (*watch) Watch(watch_plan);
   } catch (const ToolError& e) {
     std::cerr << "vqtcli: " << e.sentence << '\n';
     return e.status;

@@ -4,8 +4,6 @@
 #include <sstream>
 #include <utility>
 
-#include "failure_text.h"
-
 namespace {
 
 bool AllDigits(const std::string& text) {
@@ -79,7 +77,8 @@ std::vector<std::string> InputPoller::Poll() {
       levels[i] = Read(inputs_[i]);
     }
   } catch (...) {
-    log_(where + ": " + DescribeCurrentFailure() +
+    // One line for whatever was thrown, the class first: no catch clause per class.
+    log_(where + ": " + CliFailure::lineOf() +
          (service_failing_ ? "" : "; the cards are looked up again once the service answers"));
     board_names_.clear();
     service_failing_ = true;

@@ -7,9 +7,15 @@
 //     if (CliFailure::kindOf() == CliFailure::Kind::kReplyTooLong) { ... }
 //   }
 //
-// Any exception may be asked about, so one catch (...) can tell every failure. Ask about the
-// exception as it was thrown: a copy made by catching by value and throwing the copy can lose
-// what its kind is learnt from (it is then kOther).
+// Any exception may be asked about, so one catch (...) can tell every failure, and log it in
+// one line:
+//
+//   } catch (...) {
+//     log(CliFailure::lineOf());  // "InitialisationFailureException: the CLI service ..."
+//   }
+//
+// Ask about the exception as it was thrown: a copy made by catching by value and throwing the
+// copy can lose what its kind is learnt from (it is then kOther).
 #ifndef VQTCLI_CLI_FAILURE_H
 #define VQTCLI_CLI_FAILURE_H
 
@@ -61,6 +67,25 @@ class VQTCLI_EXPORT CliFailure {
   // The device's answer that `failure` carries: the error text of kRefused, the reply of
   // kBadInputState, each unchanged; empty for every other kind.
   static std::string replyOf(const std::exception_ptr& failure = std::current_exception());
+
+  // `failure`, by default the exception being handled, as one line for a log: the class a host
+  // catches it as, then what it carries, for example
+  //
+  //   CommandFailureException: Error queriing command [status.sio1.input_2]
+  //   CommandFailureException: Sending Submit returned error(Error: locked) (command:
+  //     help.debug.output.submit)
+  //   InvalidInputStateException: the input answered "maybe", neither high nor low
+  //   InitialisationFailureException: the CLI service cannot be reached
+  //
+  // A CommandFailureException shows its message, and its command where it has one; one whose
+  // reply outgrew K7_CLI_MAX_READ_BYTES says so. A class without fields shows what it means.
+  // Any other std::exception gives "std::exception: " and its what(), anything else "an
+  // exception of an unknown type", no exception "no exception". The line holds no line break
+  // and no control byte: a backslash is written \\, a line feed \n, a carriage return \r, a tab
+  // \t, any other control byte \xHH (and a double quote within the quoted answer \"). Each
+  // field shows at most its first 1024 bytes, then "... (N bytes)" with its whole length.
+  // Words and layout are for people and may change between versions: act on kindOf.
+  static std::string lineOf(const std::exception_ptr& failure = std::current_exception());
 };
 
 #endif  // VQTCLI_CLI_FAILURE_H

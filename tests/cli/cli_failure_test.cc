@@ -40,6 +40,7 @@ struct KindCase {
   std::function<void(TestService& service)> raise;
   Kind kind;
   std::string reply;  // what replyOf gives
+  std::string line;   // what lineOf gives
 };
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
@@ -56,14 +57,15 @@ const KindCase kCases[] = {
        ScopedSocketPath nowhere("/nonexistent/cli.socket");
        VQTCliCommandSender sender;
      },
-     Kind::kUnreachable, ""},
+     Kind::kUnreachable, "", "InitialisationFailureException: the CLI service cannot be reached"},
     {"not_connected",
      [](TestService&) {
        VQTCliCommandSender sender;
        sender.setConnectionError();
        sender.tryToQueryCliCommand("x");
      },
-     Kind::kNotConnected, ""},
+     Kind::kNotConnected, "",
+     "NotInitialisedExcpetion: the connection to the CLI service was never made"},
     {"broken",
      [](TestService&) {
        // The service goes away under a connected sender: its reconnect before the command fails.
@@ -73,7 +75,7 @@ const KindCase kCases[] = {
        going.reset();
        sender.tryToQueryCliCommand("x");
      },
-     Kind::kBroken, ""},
+     Kind::kBroken, "", "CommandFailureException: Error queriing command [x]"},
     {"reply_too_long",
      [](TestService& service) {
        Faults flood;
@@ -81,58 +83,78 @@ const KindCase kCases[] = {
        service.SetFaults(flood);
        VQTCliCommandSender().tryToSendCliCommand("x");
      },
-     Kind::kReplyTooLong, ""},
+     Kind::kReplyTooLong, "",
+     "CommandFailureException: Sending command [x] to CLI failed (the reply outgrew 33554432 "
+     "bytes)"},
     {"unanswered",
      [](TestService& service) {
        service.SetFaults(ClosingAfter(2));  // the prompt's empty line, then the name unanswered
        SwitchOutput("relay1", "close");
      },
-     Kind::kUnanswered, ""},
+     Kind::kUnanswered, "",
+     "CommandFailureException: No answer came from the CLI to [help.debug.output.output=relay1]; "
+     "nothing more was sent (command: help.debug.output.output=relay1)"},
     {"refused_name",
      [](TestService& service) {
        // Brackets in the reply are part of it.
        service.SetReply("help.debug.output.output=relay9", "Error (no such output): relay9)");
        SwitchOutput("relay9", "open");
      },
-     Kind::kRefused, "Error (no such output): relay9)"},
+     Kind::kRefused, "Error (no such output): relay9)",
+     "CommandFailureException: Sending Outputname returned error(Error (no such output): "
+     "relay9)) (command: help.debug.output.output=relay9)"},
     {"refused_submit",
      [](TestService& service) {
        service.SetReply("help.debug.output.submit", "Error: locked\nby the panel");
        SwitchOutput("relay1", "toggle");
      },
-     Kind::kRefused, "Error: locked\nby the panel"},
+     Kind::kRefused, "Error: locked\nby the panel",
+     "CommandFailureException: Sending Submit returned error(Error: locked\\nby the panel) "
+     "(command: help.debug.output.submit)"},
     {"body_not_sent",
      [](TestService&) {
        VQTCliEmailMessageSender(EmailMessage("a", "x\n-----END mail-----\ny", "s"))
            .tryToSendEmailMessage();
      },
-     Kind::kNotSent, ""},
+     Kind::kNotSent, "",
+     "CommandFailureException: Body holds a NUL or a line equal to the end marker; nothing was "
+     "sent (command: help.debug.email.text=-----BEGIN mail-----x\\n-----END mail-----\\ny)"},
     {"field_not_sent",
      [](TestService&) {
        VQTCliSMSMessageSender(SMSMessage("a", "t", "1\r")).tryToSendSMSMessage();
      },
-     Kind::kNotSent, ""},
-    {"unknown_card", [](TestService&) { ReadInput("4.1"); }, Kind::kUnknownCard, ""},
-    {"bad_name", [](TestService&) { ReadInput("x"); }, Kind::kBadName, ""},
+     Kind::kNotSent, "",
+     "CommandFailureException: Field holds a line break or NUL; nothing was sent (command: "
+     "help.debug.sms.modem=1\\r)"},
+    {"unknown_card", [](TestService&) { ReadInput("4.1"); }, Kind::kUnknownCard, "",
+     "CommandFailureException: Could not read board name from CLI"},
+    {"bad_name", [](TestService&) { ReadInput("x"); }, Kind::kBadName, "",
+     "InvalidNameException: an input name is not SLOT.INPUT, or an output name is empty or not "
+     "one line"},
     {"bad_input_state",
      [](TestService& service) {
        service.SetReply("status.sio1.input_2", "maybe (stuck)");
        ReadInput("1.2");
      },
-     Kind::kBadInputState, "maybe (stuck)"},
+     Kind::kBadInputState, "maybe (stuck)",
+     "InvalidInputStateException: the input answered \"maybe (stuck)\", neither high nor low"},
     {"bad_state_word", [](TestService&) { SwitchOutput("relay1", "sideways"); },
-     Kind::kBadStateWord, ""},
+     Kind::kBadStateWord, "",
+     "InvalidOutputStateException: the state word is not open, close or toggle"},
     {"bad_recipient",
      [](TestService&) {
        VQTCliEmailMessageSender(EmailMessage("", "t", "s")).tryToSendEmailMessage();
      },
-     Kind::kBadRecipient, ""},
+     Kind::kBadRecipient, "",
+     "InvalidRecipientException: the message has no recipient, or one that is not one line"},
     // Not the library's: a host's own exceptions, whatever their type.
-    {"standard_exception", [](TestService&) { throw std::runtime_error("x"); }, Kind::kOther, ""},
+    {"standard_exception", [](TestService&) { throw std::runtime_error("x"); }, Kind::kOther, "",
+     "std::exception: x"},
     {"hosts_command_failure",
-     [](TestService&) { throw CommandFailureException("Could not connect", ""); }, Kind::kOther,
-     ""},
-    {"anything", [](TestService&) { throw 7; }, Kind::kOther, ""},
+     [](TestService&) { throw CommandFailureException("Could not connect", ""); }, Kind::kOther, "",
+     "CommandFailureException: Could not connect"},
+    {"anything", [](TestService&) { throw 7; }, Kind::kOther, "",
+     "an exception of an unknown type"},
 };
 
 class CliFailureTest : public ::testing::TestWithParam<KindCase> {
@@ -156,6 +178,19 @@ TEST_P(CliFailureTest, TellsTheKindAndTheDevicesAnswer) {
   EXPECT_EQ(CliFailure::replyOf(failure), c.reply);
 }
 
+TEST_P(CliFailureTest, TellsItInOneLine) {
+  const KindCase& c = GetParam();
+  std::exception_ptr failure;
+  try {
+    c.raise(service_);
+  } catch (...) {
+    failure = std::current_exception();
+    EXPECT_EQ(CliFailure::lineOf(), c.line) << "asked from the catch clause";
+  }
+  ASSERT_TRUE(failure) << "nothing was thrown";
+  EXPECT_EQ(CliFailure::lineOf(failure), c.line);
+}
+
 std::string CaseName(const ::testing::TestParamInfo<KindCase>& param) { return param.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Failures, CliFailureTest, ::testing::ValuesIn(kCases), CaseName);
@@ -164,7 +199,62 @@ TEST(CliFailureNoneTest, NoExceptionIsOfNoKind) {
   EXPECT_EQ(CliFailure::kindOf(), Kind::kOther) << "outside any catch clause";
   EXPECT_EQ(CliFailure::kindOf(std::exception_ptr()), Kind::kOther);
   EXPECT_EQ(CliFailure::replyOf(std::exception_ptr()), "");
+  EXPECT_EQ(CliFailure::lineOf(), "no exception") << "outside any catch clause";
+  EXPECT_EQ(CliFailure::lineOf(std::exception_ptr()), "no exception");
 }
+
+// What the device or a host put into an exception stays on one line, and a field of megabytes
+// shows its beginning and its length.
+struct LineCase {
+  const char* name;
+  std::exception_ptr failure;
+  std::string line;
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class CliFailureLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CliFailureLineTest, StaysOneLine) {
+  const std::string line = CliFailure::lineOf(GetParam().failure);
+  EXPECT_EQ(line, GetParam().line);
+  for (const char c : line) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "control byte " << static_cast<int>(byte);
+  }
+}
+
+// 1,023 ASCII bytes, then a two-byte character that a cut at 1,024 bytes would split.
+const std::string kSplitCharacter = std::string(1023, 'a') + "\xc3\xa9" + std::string(2000, 'b');
+
+std::string LineCaseName(const ::testing::TestParamInfo<LineCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CliFailureLineTest,
+    ::testing::Values(
+        LineCase{"control_bytes",
+                 std::make_exception_ptr(
+                     InvalidInputStateException(std::string("a\\b\"c\r\n\t\x01\x7f\0d", 12))),
+                 "InvalidInputStateException: the input answered "
+                 "\"a\\\\b\\\"c\\r\\n\\t\\x01\\x7f\\x00d\", neither high nor low"},
+        LineCase{"unquoted_fields",
+                 std::make_exception_ptr(CommandFailureException("said \"no\"\n", "a\\b\rc")),
+                 "CommandFailureException: said \"no\"\\n (command: a\\\\b\\rc)"},
+        LineCase{"empty_reply", std::make_exception_ptr(InvalidInputStateException()),
+                 "InvalidInputStateException: the input answered \"\", neither high nor low"},
+        LineCase{"long_reply",
+                 std::make_exception_ptr(InvalidInputStateException(std::string(5000, 'x'))),
+                 "InvalidInputStateException: the input answered \"" + std::string(1024, 'x') +
+                     "... (5000 bytes)\", neither high nor low"},
+        LineCase{"long_fields_cut_whole_characters",
+                 std::make_exception_ptr(CommandFailureException(kSplitCharacter, kSplitCharacter)),
+                 "CommandFailureException: " + std::string(1023, 'a') +
+                     "... (3025 bytes) (command: " + std::string(1023, 'a') + "... (3025 bytes))"},
+        LineCase{"standard_exception_what",
+                 std::make_exception_ptr(std::runtime_error("out\nof order")),
+                 "std::exception: out\\nof order"}),
+    LineCaseName);
 
 // A broken exchange is still the CommandFailureException hosts catch, with its text and the
 // errno that hosts reading it after the catch have been promised.

@@ -52,6 +52,9 @@ for program in vqtcli vqt-cli-sim; do
 done
 grep -q "Exit status:" <<<"$(man -l "$prefix/share/man/man1/vqtcli.1" 2>/dev/null)" ||
   fail "vqtcli.1 lacks the exit statuses"
+grep -q -- "Usage: vqtcli watch \[OPTIONS\] INPUT\.\.\." \
+  <<<"$(MANWIDTH=200 man -l "$prefix/share/man/man1/vqtcli.1" 2>/dev/null)" ||
+  fail "vqtcli.1 lacks the watch command"
 grep -q "line holds at most 1048576 bytes" \
   <<<"$(MANWIDTH=200 man -l "$prefix/share/man/man1/vqt-cli-sim.1" 2>/dev/null)" ||
   fail "vqt-cli-sim.1 lacks its limits"
@@ -66,6 +69,7 @@ complete_words() {  # the completions of the words given, the last one being com
 [ "$(complete_words vqtcli ou)" = output ] || fail "completion of a command: $(complete_words vqtcli ou)"
 [ "$(complete_words vqtcli --json output relay1 t)" = toggle ] || fail "completion of a state word"
 [ "$(complete_words vqtcli email --s)" = "--subject --socket" ] || fail "completion of an option"
+[ "$(complete_words vqtcli watch --i)" = "--interval" ] || fail "completion of watch's options"
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 version=$(sed -n 's/#define VQTCLI_VERSION_STRING "\(.*\)"/\1/p' "$prefix/include/vqtcli/version.h")

@@ -5,25 +5,21 @@
 // left open; the factory gives null and a card lookup cannot connect. The first call after the
 // service is back on the same socket heals: it connects anew and is carried out.
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <vqtcli/vqtcli.h>
+
+#include "tests/support/simulator_process.h"
 
 #ifndef VQT_CLI_SIM_PATH
 #error "VQT_CLI_SIM_PATH must name vqt-cli-sim"
@@ -31,78 +27,10 @@
 
 namespace {
 
-// vqt-cli-sim as a child process on one socket path, started again on the same path after it
-// was stopped. Its standard output goes to a file, where it says when it listens.
-class Simulator {
- public:
-  Simulator() {
-    char folder[] = "/tmp/vqt-outage-XXXXXX";
-    if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = folder;
-    path_ = folder_ + "/cli.socket";
-  }
-  ~Simulator() {
-    Stop(SIGKILL);
-    unlink(path_.c_str());
-    unlink(LogPath().c_str());
-    rmdir(folder_.c_str());
-  }
-  Simulator(const Simulator&) = delete;
-  Simulator& operator=(const Simulator&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  // Starts it and waits (at most 60 s, an emulated build being slow) until it listens.
-  void Start() {
-    const std::string log = LogPath();
-    unlink(log.c_str());
-    std::vector<std::string> args = {VQT_CLI_SIM_PATH, "--socket", path_,
-                                     "--card",         "1=K7SER",  "--input",
-                                     "1.2=high",       "--output", "relay1=open"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Listening()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        throw std::runtime_error("vqt-cli-sim did not start listening");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-
-  // Ends it with `signal` and reaps it.
-  void Stop(int signal) {
-    if (pid_ <= 0) return;
-    kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  std::string LogPath() const { return folder_ + "/sim.out"; }
-  bool Listening() const {
-    std::ifstream log(LogPath());
-    std::string line;
-    while (std::getline(log, line)) {
-      if (line.rfind("listening on ", 0) == 0) return true;
-    }
-    return false;
-  }
-
-  std::string folder_;
-  std::string path_;
-  pid_t pid_ = -1;
-};
+// The device the objects are kept for: one card, one input, one output.
+void StartDevice(vqtcli_test::SimulatorProcess& sim) {
+  sim.Start({"--card", "1=K7SER", "--input", "1.2=high", "--output", "relay1=open"});
+}
 
 // VQT_CLI_SOCKET for the objects built while it lives.
 class SocketVariable {
@@ -205,8 +133,8 @@ void PrintTo(const Departure& departure, std::ostream* out) { *out << departure.
 class KeptObjectsOutage : public ::testing::TestWithParam<Departure> {};
 
 TEST_P(KeptObjectsOutage, EveryCallFailsMeanwhileAndTheFirstCallAfterTheReturnHeals) {
-  Simulator sim;
-  sim.Start();
+  vqtcli_test::SimulatorProcess sim(VQT_CLI_SIM_PATH);
+  StartDevice(sim);
   SocketVariable variable(sim.path());
   const int baseline = OpenDescriptorCount();
   VQTCliFactory factory;
@@ -227,7 +155,7 @@ TEST_P(KeptObjectsOutage, EveryCallFailsMeanwhileAndTheFirstCallAfterTheReturnHe
     EXPECT_EQ(OpenDescriptorCount(), baseline + 1) << "a failed call leaves nothing open";
   }
 
-  sim.Start();
+  StartDevice(sim);
   for (const Call& call : Calls()) EXPECT_NO_THROW(call.act(objects)) << call.name << " healed";
   // What the restarted service saw, asked over a connection of its own.
   VQTCliCliCommander observer;

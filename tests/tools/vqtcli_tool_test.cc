@@ -31,8 +31,8 @@
 
 namespace {
 
-using ::testing::Not;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using vqtcli_test::ProgramResult;
 
@@ -182,7 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"input", "1.3"}, kBadInputReply, "answered \"maybe\""},
         FailureCase{{"input", "4.1"}, kUnknownCard, "slot 4 holds no card of a known board type"},
         FailureCase{{"board", "4"}, kUnknownCard, "(the device reports \"K7XYZ\")"},
-        FailureCase{{"board", "9"}, kUnknownCard, "slot 9 holds no card"}));
+        FailureCase{{"board", "9"}, kUnknownCard, "slot 9 holds no card"},
+        // watch's first poll fails as the input command would.
+        FailureCase{{"watch", "1.2", "1.3"}, kBadInputReply, "input 1.3 answered \"maybe\""},
+        FailureCase{{"watch", "1.2", "4.1"},
+                    kUnknownCard,
+                    "slot 4 holds no card of a known board type (the device reports \"K7XYZ\")"}));
 
 // --- Arguments, judged before connecting --------------------------------------------------------
 
@@ -210,105 +215,183 @@ TEST_P(ArgumentTest, FailsAlikeWithAndWithoutAService) {
   EXPECT_EQ(service_.ConnectionCount(), 0);
 }
 
-const std::string kCommands = "input, output, board, email, sms, query, send or reboot";
+const std::string kCommands = "input, output, board, email, sms, query, send, reboot or watch";
 const std::string kOver = std::string(1 << 20, 'x') + "y\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ArgumentTest,
     ::testing::Values(
         // Names and words, by the library's rules.
-        ArgumentCase{{"input", "1.x"}, kBadName,
+        ArgumentCase{{"input", "1.x"},
+                     kBadName,
                      "vqtcli: \"1.x\" is not an input name: write it as SLOT.INPUT, for example "
                      "1.2\n"},
-        ArgumentCase{{"input", "1x2"}, kBadName,
+        ArgumentCase{{"input", "1x2"},
+                     kBadName,
                      "vqtcli: \"1x2\" is not an input name: write it as SLOT.INPUT, for example "
                      "1.2\n"},
-        ArgumentCase{{"input", "99999999999.1"}, kBadName,
+        ArgumentCase{{"input", "99999999999.1"},
+                     kBadName,
                      "vqtcli: \"99999999999.1\" is not an input name: write it as SLOT.INPUT, "
                      "for example 1.2\n"},
-        ArgumentCase{{"output", "", "open"}, kBadName,
+        ArgumentCase{{"output", "", "open"},
+                     kBadName,
                      "vqtcli: \"\" is not an output name: it must be one line and not empty\n"},
-        ArgumentCase{{"output", "re\nlay", "open"}, kBadName,
+        ArgumentCase{{"output", "re\nlay", "open"},
+                     kBadName,
                      "vqtcli: \"re\\nlay\" is not an output name: it must be one line and not "
                      "empty\n"},
-        ArgumentCase{{"output", "relay1", "Open"}, kBadName,
+        ArgumentCase{{"output", "relay1", "Open"},
+                     kBadName,
                      "vqtcli: \"Open\" is not a state word: use open, close or toggle\n"},
+        ArgumentCase{{"watch", "1.2", "1.x"},
+                     kBadName,
+                     "vqtcli: \"1.x\" is not an input name: write it as SLOT.INPUT, for example "
+                     "1.2\n"},
+        // Hurried mistakes, each told as what it is: the state word before the name (the
+        // status of a bad state word), a word before the command, an option that took the
+        // command's name as its value.
+        ArgumentCase{{"output", "toggle", "relay1"},
+                     kBadName,
+                     "vqtcli: \"relay1\" is not a state word, but \"toggle\" is: the name comes "
+                     "first, as in vqtcli output NAME STATE\n"},
+        ArgumentCase{{"relay1", "output", "open"},
+                     kUsage,
+                     "vqtcli: \"relay1\" stands before the output command: the command comes "
+                     "first, as in vqtcli output NAME STATE (see vqtcli output --help)\n"},
+        ArgumentCase{{"--json", "1.2", "watch", "2.1"},
+                     kUsage,
+                     "vqtcli: \"1.2\" stands before the watch command: the command comes first, "
+                     "as in vqtcli watch INPUT (see vqtcli watch --help)\n"},
+        ArgumentCase{{"--socket", "input", "1.2"},
+                     kUsage,
+                     "vqtcli: --socket took \"input\" as its PATH, leaving no command: give the "
+                     "PATH before the command, as in vqtcli --socket PATH input ... (see vqtcli "
+                     "--help)\n"},
+        ArgumentCase{{"--socket", "watch"},
+                     kUsage,
+                     "vqtcli: --socket took \"watch\" as its PATH, leaving no command: give the "
+                     "PATH before the command, as in vqtcli --socket PATH watch ... (see vqtcli "
+                     "--help)\n"},
         // Raw lines: one CLI line each.
-        ArgumentCase{{"query", "a\nadministration.reset.reset"}, kBadName,
+        ArgumentCase{{"query", "a\nadministration.reset.reset"},
+                     kBadName,
                      "vqtcli: \"a\\nadministration.reset.reset\" is not one CLI line: it holds "
                      "a line break or a NUL byte\n"},
-        ArgumentCase{{"send", "x\ry"}, kBadName,
+        ArgumentCase{{"send", "x\ry"},
+                     kBadName,
                      "vqtcli: \"x\\ry\" is not one CLI line: it holds a line break or a NUL "
                      "byte\n"},
         // Recipients and message fields.
-        ArgumentCase{{"email", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"email", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the e-mail has no recipient: name them with --to 'a;b'\n"},
-        ArgumentCase{{"email", "--to", ";", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"email", "--to", ";", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the e-mail was not sent: recipient 1 of 1 in --to is empty\n"},
-        ArgumentCase{{"sms", "--to", ";;;;", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"sms", "--to", ";;;;", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the SMS was not sent: recipient 1 of 4 in --to is empty\n"},
-        ArgumentCase{{"email", "--to", "a;;b", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"email", "--to", "a;;b", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the e-mail was not sent: recipient 2 of 3 in --to is empty\n"},
-        ArgumentCase{{"sms", "--to", "a;b\nc", "--text", "t"}, kNoRecipient,
+        ArgumentCase{{"sms", "--to", "a;b\nc", "--text", "t"},
+                     kNoRecipient,
                      "vqtcli: the SMS was not sent: recipient 2 of 2 in --to holds a line break "
                      "or a NUL byte\n"},
-        ArgumentCase{{"email", "--to", "a", "--subject", "x\ny", "--text", "t"}, kBadName,
+        ArgumentCase{{"email", "--to", "a", "--subject", "x\ny", "--text", "t"},
+                     kBadName,
                      "vqtcli: the e-mail was not sent: its subject holds a line break or a NUL "
                      "byte\n"},
-        ArgumentCase{{"sms", "--to", "a", "--modem", "1\r", "--text", "t"}, kBadName,
+        ArgumentCase{{"sms", "--to", "a", "--modem", "1\r", "--text", "t"},
+                     kBadName,
                      "vqtcli: the SMS was not sent: its modem holds a line break or a NUL byte\n"},
-        ArgumentCase{{"email", "--to", "a"}, kBadName,
+        ArgumentCase{{"email", "--to", "a"},
+                     kBadName,
                      "vqtcli: the e-mail was not sent: its body is longer than 1048576 bytes\n",
                      kOver},
         // Numbers.
-        ArgumentCase{{"board", "abc"}, kUsage,
+        ArgumentCase{{"board", "abc"},
+                     kUsage,
                      "vqtcli: \"abc\" is not a slot number: write a whole number from 1 up, for "
                      "example 1\n"},
-        ArgumentCase{{"board", "0"}, kUsage,
+        ArgumentCase{{"board", "0"},
+                     kUsage,
                      "vqtcli: \"0\" is not a slot number: write a whole number from 1 up, for "
                      "example 1\n"},
-        ArgumentCase{{"board", "-1"}, kUsage,
+        ArgumentCase{{"board", "-1"},
+                     kUsage,
                      "vqtcli: \"-1\" is not a slot number: write a whole number from 1 up, for "
                      "example 1\n"},
-        ArgumentCase{{"reboot", "--wait", "-1"}, kUsage,
+        ArgumentCase{{"reboot", "--wait", "-1"},
+                     kUsage,
                      "vqtcli: --wait takes a number of seconds above 0 and up to 3600, not "
                      "\"-1\"\n"},
-        ArgumentCase{{"reboot", "--wait", "1e999"}, kUsage,
+        ArgumentCase{{"reboot", "--wait", "1e999"},
+                     kUsage,
                      "vqtcli: --wait takes a number of seconds above 0 and up to 3600, not "
                      "\"1e999\"\n"},
+        ArgumentCase{{"watch", "--interval", "0", "1.2"},
+                     kUsage,
+                     "vqtcli: --interval takes a number of seconds above 0 and up to 3600, not "
+                     "\"0\"\n"},
+        ArgumentCase{{"watch", "--interval", "3600.5", "1.2"},
+                     kUsage,
+                     "vqtcli: --interval takes a number of seconds above 0 and up to 3600, not "
+                     "\"3600.5\"\n"},
+        ArgumentCase{{"watch", "--count", "0", "1.2"},
+                     kUsage,
+                     "vqtcli: --count takes a whole number of changes from 1 up, not \"0\"\n"},
+        ArgumentCase{{"watch", "--count", "1.5", "1.2"},
+                     kUsage,
+                     "vqtcli: --count takes a whole number of changes from 1 up, not \"1.5\"\n"},
         // What the parser meets.
         ArgumentCase{{}, kUsage, "vqtcli: name a command: " + kCommands + " (see vqtcli --help)\n"},
-        ArgumentCase{{"bogus"}, kUsage,
+        ArgumentCase{{"bogus"},
+                     kUsage,
                      "vqtcli: \"bogus\" is not a vqtcli command: use " + kCommands +
                          " (see vqtcli --help)\n"},
-        ArgumentCase{{"input"}, kUsage,
+        ArgumentCase{{"input"},
+                     kUsage,
                      "vqtcli: the input command needs INPUT: SLOT.INPUT, for example 1.2; - reads "
                      "it from standard input (see vqtcli input --help)\n"},
-        ArgumentCase{{"output", "relay1"}, kUsage,
+        ArgumentCase{{"output", "relay1"},
+                     kUsage,
                      "vqtcli: the output command needs STATE: open, close or toggle (see vqtcli "
                      "output --help)\n"},
-        ArgumentCase{{"input", "1.2", "--bogus"}, kUsage,
+        ArgumentCase{{"watch", "--interval", "1"},
+                     kUsage,
+                     "vqtcli: the watch command needs INPUT: SLOT.INPUT, one or more, for example "
+                     "1.1 1.2 (see vqtcli watch --help)\n"},
+        ArgumentCase{{"input", "1.2", "--bogus"},
+                     kUsage,
                      "vqtcli: \"--bogus\" is not an option of the input command (see vqtcli "
                      "input --help)\n"},
-        ArgumentCase{{"board", "1", "2"}, kUsage,
+        ArgumentCase{{"board", "1", "2"},
+                     kUsage,
                      "vqtcli: the board command has no place for \"2\" (see vqtcli board "
                      "--help)\n"},
-        ArgumentCase{{"email", "--to"}, kUsage,
-                     "vqtcli: --to needs a value (see vqtcli --help)\n"},
-        ArgumentCase{{"email", "--to", "a", "--to", "b", "--text", "t"}, kUsage,
+        ArgumentCase{{"email", "--to"}, kUsage, "vqtcli: --to needs a value (see vqtcli --help)\n"},
+        ArgumentCase{{"email", "--to", "a", "--to", "b", "--text", "t"},
+                     kUsage,
                      "vqtcli: --to may be given only once (see vqtcli --help)\n"},
-        ArgumentCase{{"--json=maybe", "input", "1.2"}, kUsage,
+        ArgumentCase{{"--json=maybe", "input", "1.2"},
+                     kUsage,
                      "vqtcli: --json takes no value, not \"maybe\" (see vqtcli --help)\n"},
-        ArgumentCase{{"--json=1", "--json=maybe", "input", "1.2"}, kUsage,
+        ArgumentCase{{"--json=1", "--json=maybe", "input", "1.2"},
+                     kUsage,
                      "vqtcli: --json takes no value, not \"1,maybe\" (see vqtcli --help)\n"},
-        ArgumentCase{{"--socket", "a", "--socket", "b", "input", "1.2"}, kUsage,
+        ArgumentCase{{"--socket", "a", "--socket", "b", "input", "1.2"},
+                     kUsage,
                      "vqtcli: --socket may be given only once (see vqtcli --help)\n"},
-        ArgumentCase{{"reboot", "--wait="}, kUsage,
-                     "vqtcli: --wait needs a value (see vqtcli --help)\n"},
+        ArgumentCase{
+            {"reboot", "--wait="}, kUsage, "vqtcli: --wait needs a value (see vqtcli --help)\n"},
         // A value missing at the end of the line is told before a repeated option.
-        ArgumentCase{{"email", "--to", "a", "--to", "b", "--subject"}, kUsage,
+        ArgumentCase{{"email", "--to", "a", "--to", "b", "--subject"},
+                     kUsage,
                      "vqtcli: --subject needs a value (see vqtcli --help)\n"},
-        ArgumentCase{{"--socket", "", "input", "1.2"}, kUsage,
+        ArgumentCase{{"--socket", "", "input", "1.2"},
+                     kUsage,
                      "vqtcli: --socket needs a path, not an empty text (see vqtcli input "
                      "--help)\n"}));
 
@@ -355,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"email", "--to", "a"},
                       std::vector<std::string>{"sms", "--to", "a", "--text", "t"},
                       std::vector<std::string>{"query", "x"}, std::vector<std::string>{"send", "x"},
-                      std::vector<std::string>{"reboot", "--wait", "1"}));
+                      std::vector<std::string>{"reboot", "--wait", "1"},
+                      std::vector<std::string>{"watch", "1.2"}));
 
 TEST(UnreachableReasonTest, NamesWhatIsWrongWithThePath) {
   struct Case {
@@ -651,7 +735,8 @@ class RestlessService {
     while (!stop_) {
       pollfd entry{listen_fd_, POLLIN, 0};
       poll(&entry, 1, static_cast<int>(every_.count()));
-      for (int fd; (fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+      for (int fd;
+           (fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
         clients_.push_back(fd);
       }
       for (int fd : clients_) {
@@ -765,7 +850,8 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Help and version -----------------------------------------------------------------------
 
 TEST(HelpTest, EverySubcommandHasHelp) {
-  for (const char* sub : {"input", "output", "board", "email", "sms", "query", "send", "reboot"}) {
+  for (const char* sub :
+       {"input", "output", "board", "email", "sms", "query", "send", "reboot", "watch"}) {
     const ProgramResult r = vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {sub, "--help"});
     EXPECT_EQ(r.status, kSuccess) << sub;
     EXPECT_THAT(r.out, HasSubstr("Usage")) << sub;

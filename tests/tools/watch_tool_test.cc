@@ -1,0 +1,311 @@
+// vqtcli watch end to end: the built tool against vqt-cli-sim in a process of its own, which is
+// stopped or killed and started again meanwhile. Checked: the lines on standard output (each
+// level once, then each change), the sentences on standard error, the exit status on SIGTERM
+// and after --count, and from the simulator's transcript that the inputs are read the fast way.
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/run_program.h"
+#include "tests/support/running_program.h"
+#include "tests/support/simulator_process.h"
+
+#ifndef VQT_CLI_SIM_PATH
+#error "VQT_CLI_SIM_PATH must name vqt-cli-sim"
+#endif
+
+namespace {
+
+using ::testing::ElementsAre;
+using vqtcli_test::RunningProgram;
+using vqtcli_test::SimulatorProcess;
+
+// The time that starts each line: UTC, to the millisecond.
+const char kTime[] = R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)";
+
+// The finished lines of `text`, without their line feeds.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The levels printed, each line without its time ("1.2 high"); a line that does not start
+// with a well-formed time is kept whole, so that it fails the comparison.
+std::vector<std::string> Levels(const std::string& out) {
+  const std::regex line(std::string("^") + kTime + " (.*)$");
+  std::vector<std::string> levels;
+  for (const std::string& text : Lines(out)) {
+    std::smatch match;
+    levels.push_back(std::regex_match(text, match, line) ? match[1].str() : text);
+  }
+  return levels;
+}
+
+RunningProgram::Condition OutLines(std::size_t count) {
+  return [count](const std::string& out, const std::string&) { return Lines(out).size() >= count; };
+}
+
+RunningProgram::Condition ErrHas(const std::string& text) {
+  return [text](const std::string&, const std::string& err) {
+    return err.find(text) != std::string::npos;
+  };
+}
+
+// What the simulator saw, from its transcript: the lines of each connection, in order.
+std::map<int, std::vector<std::string>> LinesByConnection(const std::string& transcript) {
+  std::map<int, std::vector<std::string>> lines;
+  std::ifstream in(transcript);
+  for (std::string text; std::getline(in, text);) {
+    const auto event = nlohmann::json::parse(text);
+    if (event["event"] == "connect") lines[event["connection"].get<int>()];
+    if (event["event"] == "line" && event["line"] != "") {
+      lines[event["connection"].get<int>()].push_back(event["line"]);
+    }
+  }
+  return lines;
+}
+
+bool Holds(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+// The card lookups among the connections: each asks for one slot's board type, nothing else.
+int Lookups(const std::map<int, std::vector<std::string>>& connections, int slot) {
+  const std::string asked = "status.device_info.slot[" + std::to_string(slot) + "].board_type";
+  int lookups = 0;
+  for (const auto& connection : connections) {
+    lookups += connection.second == std::vector<std::string>{asked} ? 1 : 0;
+  }
+  return lookups;
+}
+
+// The connection that carried `line`; -1 when none did, -2 when several did.
+int ConnectionOf(const std::map<int, std::vector<std::string>>& connections,
+                 const std::string& line) {
+  int found = -1;
+  for (const auto& connection : connections) {
+    if (Holds(connection.second, line)) found = found == -1 ? connection.first : -2;
+  }
+  return found;
+}
+
+const std::vector<std::string> kDevice = {"--card",  "1=K7SER",  "--card",  "2=K7ETH",
+                                          "--input", "1.2=high", "--input", "2.1=low"};
+
+class WatchTest : public ::testing::Test {
+ protected:
+  WatchTest() : transcript_(sim_.File("transcript.jsonl")) { StartDevice(kDevice); }
+
+  void StartDevice(std::vector<std::string> options) {
+    options.insert(options.end(), {"--transcript", transcript_});
+    sim_.Start(options);
+  }
+
+  std::unique_ptr<RunningProgram> Watch(const std::vector<std::string>& args) {
+    std::vector<std::string> line = {"--socket", sim_.path()};
+    line.insert(line.end(), args.begin(), args.end());
+    return std::make_unique<RunningProgram>(VQTCLI_TOOL_PATH, line,
+                                            std::vector<std::string>{"-VQT_CLI_SOCKET"});
+  }
+
+  // One line to the simulated device over a connection of the tool's own.
+  void Send(const std::string& line) {
+    const vqtcli_test::ProgramResult r =
+        vqtcli_test::RunProgram(VQTCLI_TOOL_PATH, {"--socket", sim_.path(), "send", line});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  std::string ServiceAt() const { return "the CLI service at " + sim_.path(); }
+
+  SimulatorProcess sim_{VQT_CLI_SIM_PATH};
+  std::string transcript_;
+};
+
+TEST_F(WatchTest, PrintsEachLevelOnceThenEachChangeUntilSigterm) {
+  auto watch = Watch({"watch", "--interval", "0.05", "1.2", "2.1"});
+  ASSERT_TRUE(watch->ReadUntil(OutLines(2))) << watch->err();
+  EXPECT_THAT(Levels(watch->out()), ElementsAre("1.2 high", "2.1 low"));
+
+  Send("sim.input 1.2=low");
+  ASSERT_TRUE(watch->ReadUntil(OutLines(3))) << watch->err();
+  Send("sim.input 2.1=high");
+  ASSERT_TRUE(watch->ReadUntil(OutLines(4))) << watch->err();
+  // A level set again to what it was is no change.
+  Send("sim.input 2.1=high");
+  Send("sim.input 1.2=high");
+  ASSERT_TRUE(watch->ReadUntil(OutLines(5))) << watch->err();
+
+  EXPECT_EQ(watch->StopWith(SIGTERM), 0);
+  EXPECT_THAT(Levels(watch->out()),
+              ElementsAre("1.2 high", "2.1 low", "1.2 low", "2.1 high", "1.2 high"));
+  EXPECT_EQ(watch->err(), "");
+
+  // The fast way: each card looked up once, on a connection of its own; every status line on
+  // the one commander's connection.
+  const auto connections = LinesByConnection(transcript_);
+  EXPECT_EQ(Lookups(connections, 1), 1);
+  EXPECT_EQ(Lookups(connections, 2), 1);
+  const int commander = ConnectionOf(connections, "status.sio1.input_2");
+  EXPECT_GE(commander, 0) << "status.sio1.input_2 went over one connection";
+  EXPECT_EQ(ConnectionOf(connections, "status.ethernet2.input_1"), commander);
+  EXPECT_EQ(connections.size(), 3u + 4u) << "the commander, two lookups, and the four sends";
+}
+
+TEST_F(WatchTest, JsonPrintsOneObjectPerLineInTheDocumentedKeyOrder) {
+  auto watch = Watch({"--json", "watch", "--interval", "0.05", "1.2"});
+  ASSERT_TRUE(watch->ReadUntil(OutLines(1))) << watch->err();
+  Send("sim.input 1.2=low");
+  ASSERT_TRUE(watch->ReadUntil(OutLines(2))) << watch->err();
+  EXPECT_EQ(watch->StopWith(SIGINT), 0);
+  const std::vector<std::string> lines = Lines(watch->out());
+  ASSERT_EQ(lines.size(), 2u) << watch->out();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string state = i == 0 ? "high" : "low";
+    EXPECT_TRUE(
+        std::regex_match(lines[i], std::regex(std::string(R"(^\{"time":")") + kTime +
+                                              R"(","input":"1\.2","state":")" + state + R"("\}$)")))
+        << lines[i];
+  }
+  EXPECT_EQ(watch->err(), "");
+}
+
+TEST_F(WatchTest, CountEndsItAfterThatManyChanges) {
+  auto watch = Watch({"watch", "--count", "2", "--interval", "0.05", "1.2", "2.1"});
+  ASSERT_TRUE(watch->ReadUntil(OutLines(2))) << watch->err();
+  Send("sim.input 2.1=high");
+  ASSERT_TRUE(watch->ReadUntil(OutLines(3))) << watch->err();
+  Send("sim.input 1.2=low");
+  EXPECT_EQ(watch->Wait(), 0) << "ended by itself";
+  EXPECT_THAT(Levels(watch->out()), ElementsAre("1.2 high", "2.1 low", "2.1 high", "1.2 low"));
+  EXPECT_EQ(watch->err(), "");
+}
+
+// A card of another kind: the old status line is refused and the slot looked up again. A card
+// the library does not know is told once while it is there, and costs no lookup per poll.
+TEST_F(WatchTest, FollowsASwappedCardAndTellsAnUnknownOneOnce) {
+  auto watch = Watch({"watch", "--interval", "0.05", "1.2"});
+  ASSERT_TRUE(watch->ReadUntil(OutLines(1))) << watch->err();
+  Send("sim.card 1=K7ETH");
+  Send("sim.input 1.2=low");
+  ASSERT_TRUE(watch->ReadUntil(OutLines(2))) << watch->err();
+  EXPECT_GE(ConnectionOf(LinesByConnection(transcript_), "status.ethernet1.input_2"), 0);
+
+  Send("sim.card 1=K7XYZ");
+  const std::string unknown =
+      "vqtcli: slot 1 holds no card of a known board type (the device reports \"K7XYZ\")\n";
+  ASSERT_TRUE(watch->ReadUntil(ErrHas(unknown))) << watch->err();
+  // Some polls later, still one sentence, and no lookup since the one that met the card.
+  const auto type_queries = [this] {
+    const auto connections = LinesByConnection(transcript_);
+    const int commander = ConnectionOf(connections, "status.sio1.input_2");
+    if (commander < 0) return 0;
+    int queries = 0;
+    for (const std::string& line : connections.at(commander)) {
+      queries += line == "status.device_info.slot[1].board_type" ? 1 : 0;
+    }
+    return queries;
+  };
+  const int seen = type_queries();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (type_queries() < seen + 5 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(type_queries(), seen + 5) << "the watch went on polling";
+  EXPECT_EQ(Lookups(LinesByConnection(transcript_), 1), 3) << "K7SER, K7ETH, K7XYZ";
+
+  Send("sim.input 1.2=high");
+  Send("sim.card 1=K7SER");
+  ASSERT_TRUE(watch->ReadUntil(OutLines(3))) << watch->err();
+  EXPECT_EQ(watch->StopWith(SIGTERM), 0);
+  EXPECT_THAT(Levels(watch->out()), ElementsAre("1.2 high", "1.2 low", "1.2 high"));
+  EXPECT_EQ(watch->err(), unknown);
+  EXPECT_EQ(Lookups(LinesByConnection(transcript_), 1), 4);
+}
+
+// The service goes away under the watch and comes back on the same socket with a level changed
+// meanwhile: the watch says so both times, looks the cards up again and prints the change.
+struct Departure {
+  const char* name;
+  int signal;
+};
+void PrintTo(const Departure& d, std::ostream* os) { *os << d.name; }
+
+class WatchRestartTest : public WatchTest, public ::testing::WithParamInterface<Departure> {};
+
+TEST_P(WatchRestartTest, SaysTheServiceWentAwayAndCameBackAndPrintsWhatChanged) {
+  auto watch = Watch({"watch", "--interval", "0.05", "1.2", "2.1"});
+  ASSERT_TRUE(watch->ReadUntil(OutLines(2))) << watch->err();
+
+  sim_.Stop(GetParam().signal);
+  const std::string away = "vqtcli: " + ServiceAt() + " went away; reconnecting once it answers\n";
+  ASSERT_TRUE(watch->ReadUntil(ErrHas(away))) << watch->err();
+  // Polls go on failing meanwhile, told once.
+  StartDevice(
+      {"--card", "1=K7SER", "--card", "2=K7ETH", "--input", "1.2=low", "--input", "2.1=low"});
+  const std::string back = "vqtcli: " + ServiceAt() + " answers again\n";
+  ASSERT_TRUE(watch->ReadUntil(ErrHas(back))) << watch->err();
+  ASSERT_TRUE(watch->ReadUntil(OutLines(3))) << watch->err();
+
+  EXPECT_EQ(watch->StopWith(SIGTERM), 0);
+  EXPECT_THAT(Levels(watch->out()), ElementsAre("1.2 high", "2.1 low", "1.2 low"));
+  EXPECT_EQ(watch->err(), away + back);
+  // The restarted service (a transcript of its own) saw each card looked up once more, and
+  // every status line on the kept commander, reconnected.
+  const auto connections = LinesByConnection(transcript_);
+  EXPECT_EQ(Lookups(connections, 1), 1);
+  EXPECT_EQ(Lookups(connections, 2), 1);
+  const int commander = ConnectionOf(connections, "status.sio1.input_2");
+  EXPECT_GE(commander, 0);
+  EXPECT_EQ(ConnectionOf(connections, "status.ethernet2.input_1"), commander);
+  EXPECT_EQ(connections.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Departures, WatchRestartTest,
+                         ::testing::Values(Departure{"Stopped", SIGTERM},
+                                           Departure{"Killed", SIGKILL}),
+                         [](const ::testing::TestParamInfo<Departure>& d) {
+                           return std::string(d.param.name);
+                         });
+
+// The bash completion offers the command and its options.
+TEST(WatchCompletionTest, KnowsWatchAndItsOptions) {
+  const auto complete = [](const std::vector<std::string>& words) {
+    std::vector<std::string> args = {
+        "-c",
+        R"(source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vqtcli; )"
+        R"(echo "${COMPREPLY[*]}")",
+        "_", VQTCLI_COMPLETION_PATH};
+    args.insert(args.end(), words.begin(), words.end());
+    const vqtcli_test::ProgramResult r = vqtcli_test::RunProgram("/bin/bash", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  EXPECT_EQ(complete({"vqtcli", "wa"}), "watch\n");
+  EXPECT_EQ(complete({"vqtcli", "--json", "watch", "--"}),
+            "--interval --count --socket --json --help\n");
+  EXPECT_EQ(complete({"vqtcli", "watch", "--interval", ""}), "\n") << "a number: no words";
+  EXPECT_THAT(complete({"vqtcli", ""}), ::testing::HasSubstr(" watch "));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// vqtcli watch: each input's level once, then one line for each change, read the fast way
+// (tools/input_watcher.h), until SIGINT or SIGTERM.
+//
+// Standard output, one line each, flushed at once:
+//   TIME INPUT LEVEL                            2024-05-01T12:00:00.250Z 1.2 high
+//   {"time":TIME,"input":INPUT,"state":LEVEL}   with --json, keys in this order
+// TIME is the UTC time of the read, to the millisecond. Standard error gets one sentence for
+// each event that is not a level: the service went away, it answers again, an input answers
+// neither high nor low, a slot holds an unknown card (told once while it lasts).
+#ifndef VQTCLI_TOOLS_WATCH_H
+#define VQTCLI_TOOLS_WATCH_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input_watcher.h"
+
+namespace vqttool {
+
+constexpr double kDefaultWatchIntervalSeconds = 0.2;
+
+// What watch --help says beyond its options: the lines it prints and when it ends.
+std::string WatchHelp();
+
+struct WatchPlan {
+  std::vector<WatchedInput> inputs;
+  double interval_seconds = kDefaultWatchIntervalSeconds;  // from one poll's start to the next
+  int changes = 0;  // end after this many changes; 0: only on SIGINT or SIGTERM
+  bool json = false;
+};
+
+// Judges watch's arguments before the tool connects: each input name as the input command's
+// (status 5), `interval` as --wait (status 2), `count` a whole number from 1 up (status 2); a
+// value not given is nullopt. Throws ToolError.
+WatchPlan PlanWatch(const std::vector<std::string>& names,
+                    const std::optional<std::string>& interval,
+                    const std::optional<std::string>& count, bool json);
+
+// Watches until SIGINT or SIGTERM, or until the plan's count of changes has been printed, and
+// then returns (the tool ends with status 0). A failure of the first poll ends it as the input
+// command would end (ToolError: the service cannot be reached, status 3; an answer that is no
+// level, 7; an unknown card, 8). Later, the service going away is told and waited out: the
+// cards are looked up again once it answers, and what changed meanwhile is printed. Throws
+// ToolError (status 1) when standard output cannot be written.
+void Watch(const WatchPlan& plan);
+
+}  // namespace vqttool
+
+#endif  // VQTCLI_TOOLS_WATCH_H
