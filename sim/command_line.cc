@@ -115,6 +115,7 @@ CommandLine::CommandLine(CLI::App& app) {
                  "Time away after a reset, in ms")
       ->type_name("MS")
       ->check(CLI::NonNegativeNumber);
+  app.add_flag("--empty", empty_, "Start from a device with no card, input or output");
 }
 
 ServiceOptions CommandLine::Options() const {

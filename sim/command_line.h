@@ -23,11 +23,19 @@ class CommandLine {
   // file read. Throws std::runtime_error, with one sentence, on a malformed model option or an
   // unreadable replies file.
   ServiceOptions Options() const;
+  // Once `app` has parsed: the socket path and the transcript file as given.
+  const std::string& socket_path() const { return options_.socket_path; }
+  const std::string& transcript_path() const { return options_.transcript_path; }
+  // Whether no device option (--card, --input, --output, --empty) was given.
+  bool WantsSampleDevice() const {
+    return !empty_ && cards_.empty() && inputs_.empty() && outputs_.empty();
+  }
 
  private:
   ServiceOptions options_;
   std::vector<std::string> cards_, inputs_, outputs_;
   std::string replies_path_;
+  bool empty_ = false;
 };
 
 // Keeps the process's memory close to what the service counts (large blocks go back to the

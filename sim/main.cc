@@ -4,6 +4,8 @@
 
 #include "sim/command_line.h"
 #include "sim/control_commands.h"
+#include "sim/recording_modes.h"
+#include "sim/sample_device.h"
 #include "sim/service_options.h"
 
 namespace {
@@ -56,9 +58,26 @@ const char kFooter[] =
 
 int main(int argc, char** argv) {
   CLI::App app(kDescription, "vqt-cli-sim");
-  app.footer(std::string(kFooter) + vqtsim::kControlCommandsHelp);
+  app.footer(std::string(kFooter) + vqtsim::RecordingModesHelp() + vqtsim::kSampleDeviceHelp +
+             "\n" + vqtsim::kControlCommandsHelp);
   app.set_version_flag("--version", std::string("vqt-cli-sim ") + VQT_CLI_SIM_VERSION);
   vqtsim::CommandLine command_line(app);
+  // After every option of the simulated service: recording and replay refuse those.
+  vqtsim::RecordingModes recording_modes(app);
   CLI11_PARSE(app, argc, argv);
-  return vqtsim::Serve("vqt-cli-sim", [&] { return command_line.Options(); });
+  if (recording_modes.Chosen()) {
+    return recording_modes.Run(command_line.socket_path(), command_line.transcript_path());
+  }
+  return vqtsim::Serve("vqt-cli-sim", [&] {
+    vqtsim::ServiceOptions options = command_line.Options();
+    // Without a device option the device is the sample one; with any (or --empty), it starts
+    // empty, as the test programs' service always does.
+    if (command_line.WantsSampleDevice()) {
+      const vqtsim::DeviceConfig sample = vqtsim::SampleDevice();
+      options.device.cards = sample.cards;
+      options.device.inputs = sample.inputs;
+      options.device.outputs = sample.outputs;
+    }
+    return options;
+  });
 }

@@ -50,18 +50,24 @@ void Transcript::OnDrop(int connection, const std::string& reason) {
   Write(connection, "drop", nullptr, &reason);
 }
 
+void Transcript::OnMismatch(int connection, const std::string& reason, const std::string* line,
+                            const std::string* expected) {
+  Write(connection, "mismatch", line, &reason, expected);
+}
+
 void Transcript::Write(int connection, const char* event, const std::string* line,
-                       const std::string* reason) {
+                       const std::string* reason, const std::string* expected) {
   nlohmann::json record = {{"time", UtcNow()}, {"connection", connection}, {"event", event}};
   if (reason != nullptr) record["reason"] = *reason;
+  if (expected != nullptr) record["expected"] = *expected;
   std::string text;
-  if (line != nullptr) {
-    record["line"] = *line;
+  if (line != nullptr || expected != nullptr) {
+    if (line != nullptr) record["line"] = *line;
     try {
       text = record.dump();
     } catch (const nlohmann::json::type_error&) {
       // Not UTF-8: keep a readable approximation and the exact bytes beside it.
-      record["hex"] = Hex(*line);
+      if (line != nullptr) record["hex"] = Hex(*line);
       text = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
   } else {

@@ -9,9 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "recorded_run.h"
+
 namespace vqttool {
 
 std::string SocketPath() {
+  // While a command runs through its recording proxy: the service the proxy forwards to.
+  if (const char* recorded = RecordedRun::RecordedService()) return recorded;
   const char* value = secure_getenv(kSocketVariable);
   return value != nullptr && *value != '\0' ? value : kDeviceSocket;
 }

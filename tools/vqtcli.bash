@@ -4,19 +4,20 @@ _vqtcli() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="input output board email sms query send reboot watch"
-  local global="--socket --json --help --version"
+  local global="--socket --record --json --help --version"
 
-  # The command is the first word that is neither an option nor the value of --socket.
+  # The command is the first word that is neither an option nor the value of --socket or
+  # --record.
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --socket) ((i++)) ;;
+      --socket|--record) ((i++)) ;;
       -*) ;;
       *) command=${COMP_WORDS[i]}; break ;;
     esac
   done
 
   case $prev in
-    --socket) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    --socket|--record) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --to|--subject|--text|--modem|--wait|--interval|--count) COMPREPLY=(); return ;;
   esac
 

@@ -28,6 +28,7 @@
 #include "failure_sentences.h"
 #include "message_body.h"
 #include "reboot.h"
+#include "recorded_run.h"
 #include "sentence.h"
 #include "service_path.h"
 #include "standard_input.h"
@@ -84,6 +85,7 @@ Environment:
 const char kCommandFooter[] = R"(Global options (anywhere on the line):
   --socket PATH  the CLI service's socket (sets VQT_CLI_SOCKET)
   --json         input, board and query print one JSON object, watch one per line
+  --record FILE  run the command through a recording proxy, both ways into FILE
 
 Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
 
@@ -104,6 +106,14 @@ int Main(int argc, char** argv) {
   app.add_option("--socket", socket, "the CLI service's socket (sets VQT_CLI_SOCKET)")
       ->type_name("PATH");
   app.add_flag("--json", json, "input, board and query print one JSON object, watch one per line");
+  std::string record_path;
+  app.add_option("--record", record_path,
+                 "run the command through a proxy of the tool's own that records every byte "
+                 "both ways into FILE (JSON Lines, mode 0600; see vqt-cli-sim(1))")
+      ->type_name("FILE")
+      ->check([](const std::string& path) {
+        return path.empty() ? std::string("a file is needed, not an empty text") : "";
+      });
 
   const auto add_command = [&app](const char* name, const char* description) {
     CLI::App* command = app.add_subcommand(name, description);
@@ -233,6 +243,7 @@ int Main(int argc, char** argv) {
                              given(count_option, count_text), json);
     }
 
+    const RecordedRun recorded(record_path, SocketPath());
     if (*input) ReadInput(input_name, slot, json);
     if (*output) SetOutput(output_name, output_word);
     if (*board) ShowBoard(slot, json);

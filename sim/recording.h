@@ -1,0 +1,77 @@
+// A recording of CLI connections: every byte either side sent, when, and how each connection
+// ended, as JSON Lines. Written by the proxy (sim/proxy.h), served again by the replay
+// (sim/replay.h), and readable (and editable) by hand.
+//
+// The first line names the format: {"recording": "vqt-cli-sim", "format": 1, "target": PATH,
+// "started": "2026-01-02T03:04:05.678Z"}. Every further line is one event of one connection:
+//   {"connection": 1, "us": 0, "event": "connect"}
+//   {"connection": 1, "us": 153, "event": "data", "from": "service", "data": "Device CLI..."}
+//   {"connection": 1, "us": 100412, "event": "data", "from": "client", "data": "\n"}
+//   {"connection": 1, "us": 100590, "event": "shutdown", "from": "client"}
+//   {"connection": 1, "us": 100601, "event": "close", "from": "service", "reason": "..."}
+// "us" is the time in microseconds since the connection was accepted. A "data" event is one
+// read on that side, forwarded at once to the other. Its bytes are in "data" as a JSON string
+// when they are valid UTF-8 (control bytes and NUL as JSON escapes, \u0000 and the like), and
+// otherwise in "hex", two lowercase hexadecimal digits a byte: either way they come back
+// exactly. "shutdown": that side stopped sending (a half-close) and still reads. "close": that
+// side closed the connection, or it broke ("reason" says how); the connection ends there.
+// A connection whose service could not be reached is a "connect" and a "close" from the
+// service whose reason names the error.
+#ifndef VQTCLI_SIM_RECORDING_H
+#define VQTCLI_SIM_RECORDING_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vqtsim {
+
+enum class Side { kClient, kService };
+
+struct RecordedEvent {
+  enum class Kind { kConnect, kData, kShutdown, kClose };
+  int connection = 0;
+  std::int64_t micros = 0;  // since the connection was accepted
+  Kind kind = Kind::kConnect;
+  Side from = Side::kClient;  // every kind but kConnect
+  std::string bytes;          // kData
+  std::string reason;         // kClose: how it broke; "" for a plain close
+};
+
+// The event as one line of the file, without its line feed.
+std::string FormatEvent(const RecordedEvent& event);
+// One line of the file back as an event; throws std::runtime_error, with one sentence, when
+// it is not an event line.
+RecordedEvent ParseEvent(const std::string& line);
+
+// Appends events to a new file (created with mode 0600: a recording holds every command and
+// message), each line written whole in one write, so that the file can be followed and
+// survives the program's end at any point.
+class RecordingWriter {
+ public:
+  // Truncates or creates the file and writes the format line; throws std::runtime_error.
+  RecordingWriter(const std::string& path, const std::string& target);
+  ~RecordingWriter();
+  RecordingWriter(const RecordingWriter&) = delete;
+  RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+  void Write(const RecordedEvent& event);
+
+ private:
+  void WriteLine(std::string line);
+
+  int fd_ = -1;
+};
+
+struct RecordedConnection {
+  int number = 0;
+  std::vector<RecordedEvent> events;  // in the order recorded, the connect first
+};
+
+// The connections of a recording file, in the order they were accepted. Throws
+// std::runtime_error, naming the file and line, when it cannot be read.
+std::vector<RecordedConnection> LoadRecording(const std::string& path);
+
+}  // namespace vqtsim
+
+#endif  // VQTCLI_SIM_RECORDING_H

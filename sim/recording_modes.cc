@@ -1,0 +1,138 @@
+#include "sim/recording_modes.h"
+
+#include <signal.h>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "sim/service_options.h"
+
+namespace vqtsim {
+namespace {
+
+static_assert(kProxyReadBytes == 65536 && kMaxConnections == 1024,
+              "the help text states the proxy's limits");
+
+const char kRecordingHelp[] =
+    "Recording and replay (no device, fault or text option goes with them):\n"
+    "  --proxy TARGET --record FILE  listen on --socket as usual and forward each connection\n"
+    "                             to the service at TARGET (on the device\n"
+    "                             /devices/cli_no_auth/cli.socket), recording every byte both\n"
+    "                             ways in FILE (created with mode 0600), as JSON Lines: a\n"
+    "                             \"connect\", then \"data\" (one read, \"from\" client or "
+    "service,\n"
+    "                             in \"data\" when UTF-8, else in \"hex\"), \"shutdown\" and\n"
+    "                             \"close\" events of each \"connection\", \"us\" microseconds\n"
+    "                             after its connect. Each read is forwarded at once; a side is\n"
+    "                             not read while the other has not taken its last read (at most\n"
+    "                             65536 bytes held per direction; at most 1024 connections at\n"
+    "                             once, one more closed at once). A recording holds every\n"
+    "                             command, message body and recipient.\n"
+    "  --replay FILE              serve a recording: each connection gets the recorded service\n"
+    "                             bytes with their recorded delays as its recorded lines arrive;\n"
+    "                             connections in the order recorded, or with --match-first-line\n"
+    "                             the first unused one whose first line other than the empty\n"
+    "                             line is the client's. A line other than the recording's is\n"
+    "                             answered \"";
+// ... kReplayMismatchReply, then:
+const char kReplayHelpEnd[] =
+    "LINE\"\n"
+    "                             and the connection is closed; --transcript records it as a\n"
+    "                             \"mismatch\" (with \"reason\", \"line\" and \"expected\").\n\n";
+
+// What runs, for the stop handler.
+Proxy* running_proxy = nullptr;
+Replay* running_replay = nullptr;
+
+extern "C" void StopRecordingModeOnSignal(int) {
+  if (running_proxy != nullptr) running_proxy->Stop();
+  if (running_replay != nullptr) running_replay->Stop();
+}
+
+template <class Mode>
+void Serve(Mode& mode, Mode*& running) {
+  running = &mode;
+  struct sigaction action {};
+  action.sa_handler = StopRecordingModeOnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::cout << "listening on " << mode.path() << std::endl;
+  mode.Run();
+  running = nullptr;
+}
+
+}  // namespace
+
+std::string RecordingModesHelp() {
+  return std::string(kRecordingHelp) + kReplayMismatchReply + kReplayHelpEnd;
+}
+
+RecordingModes::RecordingModes(CLI::App& app) {
+  for (CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (name == "--transcript") transcript_option_ = option;
+    if (name != "--help" && name != "--version" && name != "--socket" && name != "--transcript") {
+      service_options_.push_back(option);
+    }
+  }
+  proxy_option_ =
+      app.add_option("--proxy", proxy_.target_path,
+                     "Forward each connection to the service at TARGET instead of serving it")
+          ->type_name("TARGET");
+  record_option_ =
+      app.add_option("--record", proxy_.recording_path, "With --proxy: record both ways here")
+          ->type_name("FILE");
+  replay_option_ =
+      app.add_option("--replay", replay_.recording_path, "Serve a recording made with --record")
+          ->type_name("FILE");
+  match_option_ = app.add_flag(
+      "--match-first-line", replay_.match_first_line,
+      "With --replay: match each connection to a recorded one by its first command line");
+}
+
+bool RecordingModes::Chosen() const {
+  // Any of their options: a --record or --match-first-line without its mode is refused by
+  // the run, not ignored by the service.
+  return proxy_option_->count() > 0 || record_option_->count() > 0 || replay_option_->count() > 0 ||
+         match_option_->count() > 0;
+}
+
+void RecordingModes::CheckOptions() const {
+  const bool proxy = proxy_option_->count() > 0;
+  const bool replay = replay_option_->count() > 0;
+  const auto refuse = [](const std::string& sentence) { throw std::runtime_error(sentence); };
+  if (proxy && replay) refuse("--proxy and --replay do not go together");
+  if (record_option_->count() > 0 && !proxy) refuse("--record goes with --proxy");
+  if (match_option_->count() > 0 && !replay) refuse("--match-first-line goes with --replay");
+  if (proxy && transcript_option_ != nullptr && transcript_option_->count() > 0) {
+    refuse("--transcript does not go with --proxy: the recording holds all");
+  }
+  for (const CLI::Option* option : service_options_) {
+    if (option->count() > 0) {
+      refuse(option->get_name() + " does not go with " + (proxy ? "--proxy" : "--replay"));
+    }
+  }
+}
+
+int RecordingModes::Run(const std::string& socket_path, const std::string& transcript_path) {
+  try {
+    CheckOptions();
+    if (proxy_option_->count() > 0) {
+      proxy_.socket_path = socket_path;
+      Proxy forwarder(proxy_);
+      Serve(forwarder, running_proxy);
+    } else {
+      replay_.socket_path = socket_path;
+      replay_.transcript_path = transcript_path;
+      Replay server(replay_);
+      Serve(server, running_replay);
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "vqt-cli-sim: " << error.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vqtsim

@@ -1,0 +1,385 @@
+#include "sim/replay.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "sim/listener.h"
+#include "sim/service_options.h"
+#include "sim/transcript.h"
+
+namespace vqtsim {
+namespace {
+
+// Client bytes taken in without a line feed beyond the recording's longest line, before the
+// connection is dropped: the service's own bound on a line.
+constexpr std::size_t kSlackBytes = kMaxLineBytes;
+
+std::optional<std::string> NextLine(std::string& input) {
+  const auto end = input.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  std::string line = input.substr(0, end);
+  input.erase(0, end + 1);
+  return line;
+}
+
+}  // namespace
+
+Replay::Script Replay::MakeScript(const RecordedConnection& connection) {
+  Script script;
+  script.number = connection.number;
+  std::int64_t previous = 0;  // when the step before the next one happened
+  std::string carry;          // client bytes not yet ended by a line feed
+  const auto add = [&script, &previous](Step::Kind kind, std::int64_t at, std::string bytes) {
+    script.steps.push_back(Step{kind, std::max<std::int64_t>(at - previous, 0), std::move(bytes)});
+    previous = at;
+  };
+  for (const RecordedEvent& event : connection.events) {
+    const bool client = event.from == Side::kClient;
+    switch (event.kind) {
+      case RecordedEvent::Kind::kConnect:
+        previous = event.micros;
+        break;
+      case RecordedEvent::Kind::kData:
+        if (!client) {
+          add(Step::Kind::kSend, event.micros, event.bytes);
+          break;
+        }
+        carry += event.bytes;
+        while (auto line = NextLine(carry)) {
+          script.longest_line = std::max(script.longest_line, line->size());
+          add(Step::Kind::kLine, event.micros, std::move(*line));
+        }
+        break;
+      case RecordedEvent::Kind::kShutdown:
+      case RecordedEvent::Kind::kClose:
+        if (!client) {
+          const bool close = event.kind == RecordedEvent::Kind::kClose;
+          add(close ? Step::Kind::kClose : Step::Kind::kShutdown, event.micros, "");
+          break;
+        }
+        if (!carry.empty()) {
+          script.longest_line = std::max(script.longest_line, carry.size());
+          add(Step::Kind::kLine, event.micros, std::move(carry));
+          script.steps.back().unterminated = true;
+          carry.clear();
+        }
+        add(Step::Kind::kClientEnd, event.micros, "");
+        break;
+    }
+  }
+  for (std::size_t i = 0; i < script.steps.size(); ++i) {
+    const Step& step = script.steps[i];
+    if (step.kind == Step::Kind::kLine && !step.bytes.empty()) {
+      script.first_command = i;
+      break;
+    }
+  }
+  return script;
+}
+
+Replay::Replay(ReplayOptions options) : options_(std::move(options)) {
+  for (const RecordedConnection& connection : LoadRecording(options_.recording_path)) {
+    scripts_.push_back(MakeScript(connection));
+  }
+  if (!options_.transcript_path.empty()) {
+    transcript_ = std::make_unique<Transcript>(options_.transcript_path);
+  }
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd_ < 0) {
+    throw std::runtime_error(std::string("cannot make an eventfd: ") + std::strerror(errno));
+  }
+  try {
+    listen_fd_ = ListenOn(options_.socket_path);
+  } catch (...) {
+    close(wake_fd_);
+    throw;
+  }
+}
+
+Replay::~Replay() {
+  for (auto& live : connections_) Close(*live);
+  close(listen_fd_);
+  unlink(options_.socket_path.c_str());
+  close(wake_fd_);
+}
+
+void Replay::Stop() {
+  stop_.store(true);
+  const std::uint64_t one = 1;
+  // Only fails when the counter is saturated, and then the loop is awake anyway.
+  [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof(one));
+}
+
+void Replay::Run() {
+  std::vector<pollfd> fds;
+  while (!stop_.load()) {
+    Clock::time_point now = Clock::now();
+    for (auto& live : connections_) Advance(*live, now);
+    connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                      [](const auto& live) { return live->done; }),
+                       connections_.end());
+    fds.clear();
+    fds.push_back(pollfd{wake_fd_, POLLIN, 0});
+    fds.push_back(pollfd{listen_fd_, POLLIN, 0});
+    std::optional<Clock::time_point> wake_at;
+    for (const auto& live : connections_) {
+      short events = 0;
+      if (!live->client_ended) events |= POLLIN;
+      if (!live->output.empty()) events |= POLLOUT;
+      // A client that ended its side is not polled for input: its end would make poll spin.
+      fds.push_back(pollfd{events != 0 ? live->fd : -1, events, 0});
+      const auto due = NextDue(*live);
+      if (due && (!wake_at || *due < *wake_at)) wake_at = due;
+    }
+    // To the microsecond: recorded delays are kept as precisely as the clock allows.
+    timespec timeout{};
+    timespec* wait = nullptr;
+    if (wake_at) {
+      const auto left = std::max(*wake_at - Clock::now(), Clock::duration::zero());
+      const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout.tv_sec = static_cast<time_t>(nanos / 1000000000);
+      timeout.tv_nsec = static_cast<long>(nanos % 1000000000);
+      wait = &timeout;
+    }
+    if (ppoll(fds.data(), fds.size(), wait, nullptr) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
+    }
+    if (fds[0].revents != 0) {
+      std::uint64_t count;
+      [[maybe_unused]] ssize_t got = read(wake_fd_, &count, sizeof(count));
+    }
+    const std::size_t polled = connections_.size();
+    for (std::size_t i = 0; i < polled; ++i) {
+      Live& live = *connections_[i];
+      const short revents = fds[2 + i].revents;
+      if (live.done || revents == 0) continue;
+      if ((revents & POLLOUT) != 0 && !WriteOutput(live)) continue;
+      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !live.client_ended) ReadFrom(live);
+    }
+    if (fds[1].revents != 0) AcceptAll();
+  }
+}
+
+std::optional<Replay::Clock::time_point> Replay::NextDue(const Live& live) const {
+  if (live.done || live.script == nullptr || !live.output.empty()) return std::nullopt;
+  if (live.cursor >= live.script->steps.size()) return std::nullopt;
+  const Step& step = live.script->steps[live.cursor];
+  if (step.kind == Step::Kind::kLine || step.kind == Step::Kind::kClientEnd) return std::nullopt;
+  return live.last_done + std::chrono::microseconds(step.delay_us);
+}
+
+Replay::Script* Replay::ScriptForNewConnection() {
+  if (!options_.match_first_line) {
+    if (next_in_order_ == scripts_.size()) return nullptr;
+    Script& script = scripts_[next_in_order_++];
+    script.used = true;
+    return &script;
+  }
+  for (Script& script : scripts_) {
+    if (!script.used && script.first_command) return &script;  // served until its first command
+  }
+  for (Script& script : scripts_) {
+    if (!script.used) {
+      script.used = true;
+      return &script;
+    }
+  }
+  return nullptr;
+}
+
+void Replay::AcceptAll() {
+  while (true) {
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    auto live = std::make_unique<Live>();
+    live->fd = fd;
+    live->number = next_number_++;
+    live->last_done = Clock::now();
+    live->script = ScriptForNewConnection();
+    live->matched = live->script != nullptr && (!options_.match_first_line || live->script->used);
+    if (transcript_) transcript_->OnConnect(live->number);
+    if (live->script == nullptr) {
+      Mismatch(*live, nullptr, "the recording has no further connection");
+    } else {
+      Advance(*live, Clock::now());
+    }
+    connections_.push_back(std::move(live));
+  }
+}
+
+void Replay::ReadFrom(Live& live) {
+  char buffer[16384];
+  const ssize_t n = recv(live.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) {
+    live.client_ended = true;
+  } else {
+    live.input.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t longest = live.script != nullptr ? live.script->longest_line : 0;
+    if (live.input.find('\n') == std::string::npos && live.input.size() > longest + kSlackBytes) {
+      Mismatch(live, nullptr, "a line longer than any the recording holds");
+      return;
+    }
+  }
+  Advance(live, Clock::now());
+}
+
+void Replay::Advance(Live& live, Clock::time_point now) {
+  while (!live.done && live.script != nullptr) {
+    if (!live.output.empty() && (!WriteOutput(live) || !live.output.empty())) return;
+    const std::vector<Step>& steps = live.script->steps;
+    if (live.cursor == steps.size()) {
+      // Past the recording's end: a further line is not in it; the client's end closes.
+      if (auto line = NextLine(live.input)) {
+        if (transcript_) transcript_->OnLine(live.number, *line);
+        Mismatch(live, &*line, "the recording has no further line on this connection");
+      } else if (live.client_ended) {
+        Close(live);
+      }
+      return;
+    }
+    const Step& step = steps[live.cursor];
+    switch (step.kind) {
+      case Step::Kind::kSend:
+      case Step::Kind::kShutdown:
+      case Step::Kind::kClose: {
+        const Clock::time_point due = live.last_done + std::chrono::microseconds(step.delay_us);
+        if (now < due) return;
+        // The next delay counts from when this step was due, so that waking late for one step
+        // does not push back every step behind it.
+        live.last_done = due;
+        ++live.cursor;
+        if (step.kind == Step::Kind::kSend) {
+          live.output = step.bytes;
+          live.written = 0;
+        } else if (step.kind == Step::Kind::kShutdown) {
+          shutdown(live.fd, SHUT_WR);
+        } else {
+          Close(live);
+        }
+        break;
+      }
+      case Step::Kind::kLine: {
+        std::optional<std::string> line = NextLine(live.input);
+        if (!line && live.client_ended && step.unterminated && live.input == step.bytes) {
+          line = std::move(live.input);
+          live.input.clear();
+        }
+        if (!line) {
+          if (live.client_ended) {
+            Mismatch(live, nullptr, "the client ended the connection before this line");
+          }
+          return;
+        }
+        if (transcript_) transcript_->OnLine(live.number, *line);
+        if (!TakeLine(live, *line, step)) {
+          Mismatch(live, &*line, "a line other than the recording's");
+          return;
+        }
+        live.last_done = now;
+        break;
+      }
+      case Step::Kind::kClientEnd: {
+        if (!live.client_ended) {
+          if (auto line = NextLine(live.input)) {
+            if (transcript_) transcript_->OnLine(live.number, *line);
+            Mismatch(live, &*line, "the recording has the client end the connection here");
+          }
+          return;
+        }
+        ++live.cursor;
+        live.last_done = now;
+        break;
+      }
+    }
+  }
+}
+
+bool Replay::TakeLine(Live& live, const std::string& line, const Step& step) {
+  if (options_.match_first_line && !live.matched && !line.empty()) {
+    for (Script& script : scripts_) {
+      if (script.used || !script.first_command) continue;
+      if (script.steps[*script.first_command].bytes != line) continue;
+      // What was served so far (the greeting, the prompt) is taken to be the same for every
+      // recorded connection: it is the device's, before any command.
+      script.used = true;
+      live.script = &script;
+      live.matched = true;
+      live.cursor = *script.first_command + 1;
+      return true;
+    }
+    return false;
+  }
+  if (line != step.bytes) return false;
+  ++live.cursor;
+  return true;
+}
+
+void Replay::Mismatch(Live& live, const std::string* line, const std::string& reason) {
+  const std::string* expected = nullptr;
+  if (live.script != nullptr && live.cursor < live.script->steps.size() &&
+      live.script->steps[live.cursor].kind == Step::Kind::kLine) {
+    expected = &live.script->steps[live.cursor].bytes;
+  }
+  if (transcript_) transcript_->OnMismatch(live.number, reason, line, expected);
+  live.mismatched = true;
+  if (line != nullptr) {
+    // One short text, sent at once; a client that does not read gets what fits.
+    const std::string reply = kReplayMismatchReply + *line + "\n";
+    [[maybe_unused]] ssize_t sent =
+        send(live.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  Close(live);
+}
+
+bool Replay::WriteOutput(Live& live) {
+  while (live.written < live.output.size()) {
+    const ssize_t n = send(live.fd, live.output.data() + live.written,
+                           live.output.size() - live.written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      Close(live);  // the client is gone
+      return false;
+    }
+    live.written += static_cast<std::size_t>(n);
+  }
+  live.output.clear();
+  live.written = 0;
+  return true;
+}
+
+void Replay::Close(Live& live) {
+  if (live.done) return;
+  if (!live.mismatched && live.script != nullptr) {
+    const auto& steps = live.script->steps;
+    for (std::size_t i = live.cursor; i < steps.size(); ++i) {
+      if (steps[i].kind != Step::Kind::kLine) continue;
+      live.cursor = i;
+      live.mismatched = true;
+      if (transcript_) {
+        transcript_->OnMismatch(live.number, "the connection ended before this line", nullptr,
+                                &steps[i].bytes);
+      }
+      break;
+    }
+  }
+  close(live.fd);
+  live.fd = -1;
+  live.done = true;
+  if (transcript_) transcript_->OnDisconnect(live.number);
+}
+
+}  // namespace vqtsim

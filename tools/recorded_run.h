@@ -1,0 +1,44 @@
+// vqtcli --record FILE: the command runs through a recording proxy of the tool's own, the
+// simulator's proxy code run in a thread of the tool (sim/proxy.h), so that a capture on the
+// device needs no second program. The library is reached as always, by its public API: the
+// proxy's socket is handed to it in VQT_CLI_SOCKET.
+#ifndef VQTCLI_TOOLS_RECORDED_RUN_H
+#define VQTCLI_TOOLS_RECORDED_RUN_H
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace vqtsim {
+class Proxy;
+}
+
+namespace vqttool {
+
+class RecordedRun {
+ public:
+  // With an empty `recording`, nothing. Otherwise a proxy listens on a socket in a new private
+  // folder and forwards to `service` (the socket the library would have used), recording both
+  // ways to `recording`; VQT_CLI_SOCKET names the proxy's socket while this lives. Throws
+  // std::runtime_error, with one sentence, when the recording or the socket cannot be made.
+  RecordedRun(const std::string& recording, const std::string& service);
+  // Lets the proxy record the last closes (at most a second), stops it, and puts
+  // VQT_CLI_SOCKET back as it was.
+  ~RecordedRun();
+  RecordedRun(const RecordedRun&) = delete;
+  RecordedRun& operator=(const RecordedRun&) = delete;
+
+  // The service the command reaches, for the tool's sentences: `service` while recording.
+  static const char* RecordedService();
+
+ private:
+  std::string folder_;
+  std::optional<std::string> saved_socket_;
+  std::unique_ptr<vqtsim::Proxy> proxy_;
+  std::thread thread_;
+};
+
+}  // namespace vqttool
+
+#endif  // VQTCLI_TOOLS_RECORDED_RUN_H
