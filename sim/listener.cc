@@ -61,4 +61,17 @@ int ListenOn(const std::string& path) {
   return fd;
 }
 
+int AcceptNext(int listen_fd,
+               std::optional<std::chrono::steady_clock::time_point>* accept_again_at) {
+  while (true) {
+    const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      *accept_again_at = std::chrono::steady_clock::now() + kAcceptPause;
+    }
+    return -1;
+  }
+}
+
 }  // namespace vqtsim

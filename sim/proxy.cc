@@ -1,7 +1,6 @@
 #include "sim/proxy.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,8 +19,6 @@ namespace {
 // A target whose backlog is full is tried again this soon; the client waits meanwhile, as it
 // would wait in a full backlog of its own.
 constexpr std::chrono::milliseconds kConnectAgain{10};
-// Out of descriptors, accepting waits for a connection to close, or this long at most.
-constexpr std::chrono::seconds kAcceptPause{1};
 
 Side Other(Side side) { return side == Side::kClient ? Side::kService : Side::kClient; }
 
@@ -65,40 +62,21 @@ Proxy::Proxy(ProxyOptions options) : options_(std::move(options)), buffer_(kProx
   if (!options_.recording_path.empty()) {
     recording_ = std::make_unique<RecordingWriter>(options_.recording_path, options_.target_path);
   }
-  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_fd_ < 0) {
-    throw std::runtime_error("cannot make an eventfd: " + ErrorText(errno));
-  }
-  try {
-    listen_fd_ = ListenOn(options_.socket_path);
-  } catch (...) {
-    close(wake_fd_);
-    throw;
-  }
+  listen_fd_ = ListenOn(options_.socket_path);
 }
 
 Proxy::~Proxy() {
   for (auto& pair : pairs_) CloseBoth(*pair);
   close(listen_fd_);
   unlink(options_.socket_path.c_str());
-  close(wake_fd_);
 }
 
-void Proxy::Stop() {
-  stop_.store(true);
-  Wake();
-}
-
-void Proxy::Wake() {
-  const std::uint64_t one = 1;
-  // Only fails when the counter is saturated, and then the loop is awake anyway.
-  [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof(one));
-}
+void Proxy::Stop() { loop_.Stop(); }
 
 void Proxy::StopWhenIdle(std::chrono::milliseconds at_most) {
   idle_deadline_.store((Clock::now() + at_most).time_since_epoch().count());
   stop_when_idle_.store(true);
-  Wake();
+  loop_.Wake();
 }
 
 void Proxy::Run() {
@@ -109,7 +87,7 @@ void Proxy::Run() {
   };
   std::vector<pollfd> fds;
   std::vector<Polled> owners;
-  while (!stop_.load()) {
+  while (!loop_.Stopping()) {
     Clock::time_point now = Clock::now();
     if (stop_when_idle_.load() &&
         (pairs_.empty() || now.time_since_epoch().count() >= idle_deadline_.load())) {
@@ -120,7 +98,7 @@ void Proxy::Run() {
     }
     fds.clear();
     owners.clear();
-    fds.push_back(pollfd{wake_fd_, POLLIN, 0});
+    fds.push_back(pollfd{loop_.fd(), POLLIN, 0});
     if (accept_again_at_ && now >= *accept_again_at_) accept_again_at_.reset();
     const bool accepting = !accept_again_at_;
     if (accepting) fds.push_back(pollfd{listen_fd_, POLLIN, 0});
@@ -146,10 +124,7 @@ void Proxy::Run() {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed: " + ErrorText(errno));
     }
-    if (fds[0].revents != 0) {
-      std::uint64_t count;
-      [[maybe_unused]] ssize_t got = read(wake_fd_, &count, sizeof(count));
-    }
+    if (fds[0].revents != 0) loop_.Clear();
     if (accepting && fds[1].revents != 0) AcceptAll();
     for (std::size_t i = 0; i < owners.size(); ++i) {
       Pair& pair = *owners[i].pair;
@@ -188,16 +163,8 @@ int Proxy::PollTimeoutMs(Clock::time_point now) const {
 
 void Proxy::AcceptAll() {
   while (true) {
-    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // The pending connection stays readable on the listener: polling it again now would
-        // spin.
-        accept_again_at_ = Clock::now() + kAcceptPause;
-      }
-      return;
-    }
+    const int fd = AcceptNext(listen_fd_, &accept_again_at_);
+    if (fd < 0) return;
     auto pair = std::make_unique<Pair>();
     pair->number = next_number_++;
     pair->start = Clock::now();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/loop_control.h"
 #include "sim/recording.h"
 
 namespace vqtsim {
@@ -71,7 +72,6 @@ class Proxy {
     bool done = false;
   };
 
-  void Wake();
   void AcceptAll();
   void ConnectTarget(Pair& pair);
   // One read from the side `from` of `pair`, forwarded at once. `hung_up`: poll saw that side
@@ -89,13 +89,12 @@ class Proxy {
 
   ProxyOptions options_;
   std::unique_ptr<RecordingWriter> recording_;
+  LoopControl loop_;
   int listen_fd_ = -1;
-  int wake_fd_ = -1;
   int next_number_ = 1;
   std::vector<std::unique_ptr<Pair>> pairs_;
   std::optional<Clock::time_point> accept_again_at_;
   std::vector<char> buffer_;  // one read, of either side
-  std::atomic<bool> stop_{false};
   std::atomic<bool> stop_when_idle_{false};
   std::atomic<Clock::rep> idle_deadline_{0};  // ticks of Clock, with stop_when_idle_
 };

@@ -1,7 +1,6 @@
 #include "sim/replay.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,42 +91,27 @@ Replay::Replay(ReplayOptions options) : options_(std::move(options)) {
   if (!options_.transcript_path.empty()) {
     transcript_ = std::make_unique<Transcript>(options_.transcript_path);
   }
-  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_fd_ < 0) {
-    throw std::runtime_error(std::string("cannot make an eventfd: ") + std::strerror(errno));
-  }
-  try {
-    listen_fd_ = ListenOn(options_.socket_path);
-  } catch (...) {
-    close(wake_fd_);
-    throw;
-  }
+  listen_fd_ = ListenOn(options_.socket_path);
 }
 
 Replay::~Replay() {
   for (auto& live : connections_) Close(*live);
   close(listen_fd_);
   unlink(options_.socket_path.c_str());
-  close(wake_fd_);
 }
 
-void Replay::Stop() {
-  stop_.store(true);
-  const std::uint64_t one = 1;
-  // Only fails when the counter is saturated, and then the loop is awake anyway.
-  [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof(one));
-}
+void Replay::Stop() { loop_.Stop(); }
 
 void Replay::Run() {
   std::vector<pollfd> fds;
-  while (!stop_.load()) {
+  while (!loop_.Stopping()) {
     Clock::time_point now = Clock::now();
     for (auto& live : connections_) Advance(*live, now);
     connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
                                       [](const auto& live) { return live->done; }),
                        connections_.end());
     fds.clear();
-    fds.push_back(pollfd{wake_fd_, POLLIN, 0});
+    fds.push_back(pollfd{loop_.fd(), POLLIN, 0});
     fds.push_back(pollfd{listen_fd_, POLLIN, 0});
     std::optional<Clock::time_point> wake_at;
     for (const auto& live : connections_) {
@@ -153,10 +137,7 @@ void Replay::Run() {
       if (errno == EINTR) continue;
       throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
     }
-    if (fds[0].revents != 0) {
-      std::uint64_t count;
-      [[maybe_unused]] ssize_t got = read(wake_fd_, &count, sizeof(count));
-    }
+    if (fds[0].revents != 0) loop_.Clear();
     const std::size_t polled = connections_.size();
     for (std::size_t i = 0; i < polled; ++i) {
       Live& live = *connections_[i];
@@ -198,11 +179,9 @@ Replay::Script* Replay::ScriptForNewConnection() {
 
 void Replay::AcceptAll() {
   while (true) {
-    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
-    }
+    std::optional<Clock::time_point> not_paused;  // the replay does not pause its accepting
+    const int fd = AcceptNext(listen_fd_, &not_paused);
+    if (fd < 0) return;
     auto live = std::make_unique<Live>();
     live->fd = fd;
     live->number = next_number_++;

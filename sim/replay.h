@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/loop_control.h"
 #include "sim/recording.h"
 
 namespace vqtsim {
@@ -108,11 +109,10 @@ class Replay {
   std::vector<Script> scripts_;
   std::size_t next_in_order_ = 0;
   std::unique_ptr<Transcript> transcript_;
+  LoopControl loop_;
   int listen_fd_ = -1;
-  int wake_fd_ = -1;
   int next_number_ = 1;
   std::vector<std::unique_ptr<Live>> connections_;
-  std::atomic<bool> stop_{false};
 };
 
 }  // namespace vqtsim

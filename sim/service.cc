@@ -1,7 +1,6 @@
 #include "sim/service.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,9 +21,6 @@ namespace {
 
 // Reads per connection and round, so that one busy client cannot starve the others.
 constexpr int kReadsPerRound = 16;
-// Out of descriptors, accepting waits for a connection to close, or this long at most (the
-// shortage may be the whole system's).
-constexpr std::chrono::seconds kAcceptPause{1};
 
 static_assert(kMaxLineBytes == 1048576, "kLineTooLongReply names the limit");
 static_assert(kMaxHeldBytes > kMaxUnreadOutputBytes + 2 * kMaxInputBytes + kConnectionBytes,
@@ -49,15 +45,7 @@ Service::Service(ServiceOptions options, ServiceObserver* observer)
     transcript_ = std::make_unique<Transcript>(options_.transcript_path);
   }
   device_.SetOutboxPath(options_.outbox_path);
-  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_fd_ < 0)
-    throw std::runtime_error(std::string("cannot make an eventfd: ") + std::strerror(errno));
-  try {
-    listen_fd_ = ListenOn(options_.socket_path);
-  } catch (...) {
-    close(wake_fd_);
-    throw;
-  }
+  listen_fd_ = ListenOn(options_.socket_path);
 }
 
 Service::~Service() {
@@ -65,26 +53,16 @@ Service::~Service() {
   if (listen_fd_ >= 0) close(listen_fd_);
   // Also while down after a reset: the stale file is still ours.
   unlink(options_.socket_path.c_str());
-  close(wake_fd_);
 }
 
-void Service::Stop() {
-  stop_.store(true);
-  Wake();
-}
-
-void Service::Wake() {
-  const std::uint64_t one = 1;
-  // Only fails when the counter is saturated, and then the loop is awake anyway.
-  [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof(one));
-}
+void Service::Stop() { loop_.Stop(); }
 
 void Service::Post(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> lock(tasks_mutex_);
     tasks_.push_back(std::move(task));
   }
-  Wake();
+  loop_.Wake();
 }
 
 void Service::RunPostedTasks() {
@@ -104,13 +82,13 @@ void Service::SetFaults(const Faults& faults) { options_.faults = faults; }
 
 void Service::Run() {
   std::vector<pollfd> fds;
-  while (!stop_.load()) {
+  while (!loop_.Stopping()) {
     RunPostedTasks();
     Clock::time_point now = Clock::now();
     if (listen_fd_ < 0 && now >= back_at_) ComeBack(now);
 
     fds.clear();
-    fds.push_back(pollfd{wake_fd_, POLLIN, 0});
+    fds.push_back(pollfd{loop_.fd(), POLLIN, 0});
     if (accept_again_at_ && now >= *accept_again_at_) accept_again_at_.reset();
     const bool accepting = listen_fd_ >= 0 && !accept_again_at_;
     if (accepting) fds.push_back(pollfd{listen_fd_, POLLIN, 0});
@@ -125,10 +103,7 @@ void Service::Run() {
       if (errno == EINTR) continue;
       throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
     }
-    if (fds[0].revents != 0) {
-      std::uint64_t count;
-      [[maybe_unused]] ssize_t got = read(wake_fd_, &count, sizeof(count));
-    }
+    if (fds[0].revents != 0) loop_.Clear();
     if (accepting && fds[1].revents != 0) AcceptAll();
     for (std::size_t i = 0; i < polled; ++i) {
       Connection& connection = *connections_[i];
@@ -162,16 +137,8 @@ int Service::PollTimeoutMs(Clock::time_point now) const {
 
 void Service::AcceptAll() {
   while (true) {
-    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // The pending connection stays readable on the listener, so polling it again now would
-        // spin: the rest wait in the backlog until a descriptor frees.
-        accept_again_at_ = Clock::now() + kAcceptPause;
-      }
-      return;
-    }
+    const int fd = AcceptNext(listen_fd_, &accept_again_at_);
+    if (fd < 0) return;  // out of descriptors, the rest wait in the backlog until one frees
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
     connection->number = next_number_++;

@@ -15,6 +15,7 @@
 
 #include "sim/connection.h"
 #include "sim/device_model.h"
+#include "sim/loop_control.h"
 #include "sim/service_observer.h"
 #include "sim/service_options.h"
 
@@ -46,7 +47,6 @@ class Service {
   const std::string& path() const { return options_.socket_path; }
 
  private:
-  void Wake();
   void RunPostedTasks();
   int PollTimeoutMs(Clock::time_point now) const;
   void AcceptAll();
@@ -78,8 +78,8 @@ class Service {
   ServiceObserver* observer_;
   std::unique_ptr<Transcript> transcript_;
   DeviceModel device_;
+  LoopControl loop_;
   int listen_fd_ = -1;
-  int wake_fd_ = -1;
   int next_number_ = 1;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::size_t open_connections_ = 0;
@@ -90,7 +90,6 @@ class Service {
   // Out of descriptors: when to poll the listener again (sooner when a connection closes).
   std::optional<Clock::time_point> accept_again_at_;
 
-  std::atomic<bool> stop_{false};
   std::mutex tasks_mutex_;
   std::vector<std::function<void()>> tasks_;
 };

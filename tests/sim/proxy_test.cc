@@ -24,7 +24,7 @@ namespace {
 using vqtsim::RecordedEvent;
 using vqtsim::Side;
 using vqttest::SimProgram;
-using vqttest::TempFolder;
+using vqttest::ScratchDir;
 
 constexpr int kLimitMs = 30000;  // "it happened, not hung"
 
@@ -126,19 +126,19 @@ std::vector<Kinds> KindsOf(const vqtsim::RecordedConnection& connection) {
 class ProxyBetween : public ::testing::Test {
  protected:
   void SetUp() override {
-    target_ = Socket(vqtsim::ListenOn(folder_ / "target.socket"));
+    target_ = Socket(vqtsim::ListenOn(folder_.File("target.socket")));
     proxy_ = std::make_unique<SimProgram>(
-        VQT_CLI_SIM_PATH, std::vector<std::string>{"--socket", folder_ / "proxy.socket", "--proxy",
-                                                   folder_ / "target.socket", "--record",
-                                                   folder_ / "recording.jsonl"});
+        VQT_CLI_SIM_PATH, std::vector<std::string>{"--socket", folder_.File("proxy.socket"), "--proxy",
+                                                   folder_.File("target.socket"), "--record",
+                                                   folder_.File("recording.jsonl")});
   }
   // Stops the proxy, so that the recording is whole, and loads it.
   std::vector<vqtsim::RecordedConnection> Recording() {
     EXPECT_EQ(proxy_->Stop(), 0);
-    return vqtsim::LoadRecording(folder_ / "recording.jsonl");
+    return vqtsim::LoadRecording(folder_.File("recording.jsonl"));
   }
 
-  TempFolder folder_;
+  ScratchDir folder_;
   Socket target_;
   std::unique_ptr<SimProgram> proxy_;
 };
@@ -148,7 +148,7 @@ using K = RecordedEvent::Kind;
 TEST_F(ProxyBetween, PassesOnAHalfCloseOfEitherSide) {
   {
     // The client stops sending and still reads the service's answer.
-    Socket client = ConnectTo(folder_ / "proxy.socket");
+    Socket client = ConnectTo(folder_.File("proxy.socket"));
     Socket service = AcceptFrom(target_.fd());
     SendAll(client.fd(), "last line\n");
     ASSERT_EQ(shutdown(client.fd(), SHUT_WR), 0);
@@ -161,7 +161,7 @@ TEST_F(ProxyBetween, PassesOnAHalfCloseOfEitherSide) {
   }
   {
     // The service stops sending and still reads the client.
-    Socket client = ConnectTo(folder_ / "proxy.socket");
+    Socket client = ConnectTo(folder_.File("proxy.socket"));
     Socket service = AcceptFrom(target_.fd());
     ASSERT_EQ(shutdown(service.fd(), SHUT_WR), 0);
     EXPECT_TRUE(Ends(client.fd())) << "the client sees the service's half-close";
@@ -195,12 +195,12 @@ TEST_F(ProxyBetween, PassesOnAHalfCloseOfEitherSide) {
 TEST_F(ProxyBetween, ClosesTheClientWhenTheTargetIsNotThere) {
   target_.Close();  // its socket file stays, with nothing listening on it
   {
-    Socket client = ConnectTo(folder_ / "proxy.socket");
+    Socket client = ConnectTo(folder_.File("proxy.socket"));
     EXPECT_TRUE(Ends(client.fd()));
   }
-  unlink((folder_ / "target.socket").c_str());
+  unlink((folder_.File("target.socket")).c_str());
   {
-    Socket client = ConnectTo(folder_ / "proxy.socket");
+    Socket client = ConnectTo(folder_.File("proxy.socket"));
     EXPECT_TRUE(Ends(client.fd()));
   }
   const auto connections = Recording();
@@ -210,7 +210,7 @@ TEST_F(ProxyBetween, ClosesTheClientWhenTheTargetIsNotThere) {
     EXPECT_EQ(KindsOf(connections[i]),
               (std::vector<Kinds>{{K::kConnect, Side::kClient}, {K::kClose, Side::kService}}));
     EXPECT_EQ(connections[i].events[1].reason,
-              "cannot connect to " + (folder_ / "target.socket") + ": " + reasons[i]);
+              "cannot connect to " + (folder_.File("target.socket")) + ": " + reasons[i]);
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(ProxyBetween, HoldsAFloodBackUntilTheClientReads) {
   constexpr std::size_t kFlood = std::size_t{16} << 20;
   std::string flood(kFlood, '\0');
   for (std::size_t i = 0; i < kFlood; ++i) flood[i] = static_cast<char>('a' + i % 26);
-  Socket client = ConnectTo(folder_ / "proxy.socket");
+  Socket client = ConnectTo(folder_.File("proxy.socket"));
   Socket service = AcceptFrom(target_.fd());
   std::size_t written = 0;
   // Writes until the proxy stops taking bytes for half a second (a stall, not a pause).
@@ -265,8 +265,8 @@ TEST_F(ProxyBetween, HoldsAFloodBackUntilTheClientReads) {
 // Recording and replay serve no device: an option of the simulated service is refused, not
 // ignored, and nothing listens.
 TEST(ProxyAndReplayOptions, RefuseWhatDoesNotGoWithThem) {
-  TempFolder folder;
-  const std::string socket = folder / "cli.socket";
+  ScratchDir folder;
+  const std::string socket = folder.File("cli.socket");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--proxy", "/x", "--card", "1=K7SER"}, "--card does not go with --proxy"},
       {{"--proxy", "/x", "--late", "10"}, "--late does not go with --proxy"},

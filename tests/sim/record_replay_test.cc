@@ -21,12 +21,13 @@
 #include "sim/replay.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/recorded_session.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 using vqttest::HostSession;
 using vqttest::SessionContext;
-using vqttest::TempFolder;
+using vqttest::ScratchDir;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -112,11 +113,7 @@ std::vector<std::string> RebootAndCallWhileAway(const SessionContext& context) {
     }));
   }
   if (context.recording) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (vqttest::TryConnect(context.service) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    vqttest::WaitFor([&] { return vqttest::TryConnect(context.service) != 0; });
   }
   auto commander = Owned(factory.getCliCommander());
   outcomes.push_back(commander ? "a commander while away" : "no commander while away");
@@ -164,8 +161,8 @@ class RecordedUnderFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(RecordedUnderFaults, ReplaysToTheSameOutcomesAndLines) {
   const FaultCase& c = GetParam();
-  TempFolder folder;
-  const std::string recording = folder / "recording.jsonl";
+  ScratchDir folder;
+  const std::string recording = folder.File("recording.jsonl");
   const auto recorded = vqttest::RecordSession(folder, c.service_options, recording, c.host);
   EXPECT_EQ(recorded.outcomes, c.outcomes) << "the fault's effect, as recorded";
   const auto replayed = vqttest::ReplaySession(folder, recording, c.host);
@@ -237,8 +234,8 @@ bool IsServiceData(const nlohmann::json& record, const std::string& starting) {
 }
 
 TEST(EditedRecording, AChangedReplyReachesTheHost) {
-  TempFolder folder;
-  const std::string recording = folder / "recording.jsonl";
+  ScratchDir folder;
+  const std::string recording = folder.File("recording.jsonl");
   const auto recorded = vqttest::RecordSession(folder, {}, recording, ReadInput);
   ASSERT_EQ(recorded.outcomes, std::vector<std::string>{"returned \"high\""});
   EditRecording(recording, [](nlohmann::json& record) {
@@ -255,8 +252,8 @@ TEST(EditedRecording, AChangedReplyReachesTheHost) {
 // 150 ms later, past the library's quiet period. The host then reports no answer instead of
 // the refusal, and the replay still receives the lines the device received.
 TEST(EditedRecording, ARefusalThatComesLateIsNoAnswerToTheHost) {
-  TempFolder folder;
-  const std::string recording = folder / "recording.jsonl";
+  ScratchDir folder;
+  const std::string recording = folder.File("recording.jsonl");
   const HostSession switch_pump = [](const SessionContext&) -> std::vector<std::string> {
     VQTCliFactory factory;
     auto setter = Owned(factory.getOutputSetter());
@@ -287,8 +284,8 @@ TEST(EditedRecording, ARefusalThatComesLateIsNoAnswerToTheHost) {
 }
 
 TEST(Replay, ALineNotInTheRecordingIsAnsweredWithTheErrorAndNoted) {
-  TempFolder folder;
-  const std::string recording = folder / "recording.jsonl";
+  ScratchDir folder;
+  const std::string recording = folder.File("recording.jsonl");
   vqttest::RecordSession(folder, {}, recording, ReadInput);
   const HostSession read_other = [](const SessionContext&) -> std::vector<std::string> {
     VQTCliFactory factory;
@@ -320,8 +317,8 @@ std::vector<std::string> QueryEach(const std::vector<std::string>& lines) {
 }
 
 TEST(Replay, MatchesConnectionsByTheirFirstCommandLineOnRequest) {
-  TempFolder folder;
-  const std::string recording = folder / "recording.jsonl";
+  ScratchDir folder;
+  const std::string recording = folder.File("recording.jsonl");
   const std::string slot1 = "status.device_info.slot[1].board_type";
   const std::string slot3 = "status.device_info.slot[3].board_type";
   const auto recorded =

@@ -1,41 +1,17 @@
 #include "tests/sim/recorded_session.h"
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <map>
 #include <stdexcept>
 
 #include "tests/sim/sim_program.h"
+#include "tests/support/socket_path_override.h"
 
 #ifndef VQT_CLI_SIM_PATH
 #error "VQT_CLI_SIM_PATH must name vqt-cli-sim"
 #endif
 
 namespace vqttest {
-
-TempFolder::TempFolder() {
-  char pattern[] = "/tmp/vqtsim-session-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  if (DIR* folder = opendir(path_.c_str())) {
-    while (dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") unlink((path_ + "/" + name).c_str());
-    }
-    closedir(folder);
-  }
-  rmdir(path_.c_str());
-}
-
-ServiceSocket::ServiceSocket(const std::string& path) { setenv("VQT_CLI_SOCKET", path.c_str(), 1); }
-
-ServiceSocket::~ServiceSocket() { unsetenv("VQT_CLI_SOCKET"); }
 
 std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
   std::ifstream in(path);
@@ -62,36 +38,36 @@ std::vector<nlohmann::json> Mismatches(const std::string& transcript) {
   return found;
 }
 
-SessionRun RecordSession(const TempFolder& folder, const std::vector<std::string>& service_options,
+SessionRun RecordSession(const ScratchDir& folder, const std::vector<std::string>& service_options,
                          const std::string& recording, const HostSession& host) {
   SessionRun run;
-  run.transcript = folder / "service.jsonl";
-  std::vector<std::string> arguments = {"--socket", folder / "service.socket", "--transcript",
+  run.transcript = folder.File("service.jsonl");
+  std::vector<std::string> arguments = {"--socket", folder.File("service.socket"), "--transcript",
                                         run.transcript};
   arguments.insert(arguments.end(), service_options.begin(), service_options.end());
   SimProgram service(VQT_CLI_SIM_PATH, arguments);
-  SimProgram proxy(VQT_CLI_SIM_PATH, {"--socket", folder / "proxy.socket", "--proxy",
-                                      folder / "service.socket", "--record", recording});
+  SimProgram proxy(VQT_CLI_SIM_PATH, {"--socket", folder.File("proxy.socket"), "--proxy",
+                                      folder.File("service.socket"), "--record", recording});
   {
-    ServiceSocket socket(folder / "proxy.socket");
-    run.outcomes = host(SessionContext{folder / "proxy.socket", true, folder / "service.socket"});
+    SocketPathOverride socket(folder.File("proxy.socket"));
+    run.outcomes = host(SessionContext{folder.File("proxy.socket"), true, folder.File("service.socket")});
   }
   if (proxy.Stop() != 0) throw std::runtime_error("the proxy did not end cleanly");
   if (service.Stop() != 0) throw std::runtime_error("the simulator did not end cleanly");
   return run;
 }
 
-SessionRun ReplaySession(const TempFolder& folder, const std::string& recording,
+SessionRun ReplaySession(const ScratchDir& folder, const std::string& recording,
                          const HostSession& host, const std::vector<std::string>& replay_options) {
   SessionRun run;
-  run.transcript = folder / "replay.jsonl";
-  std::vector<std::string> arguments = {"--socket", folder / "replay.socket", "--replay",
+  run.transcript = folder.File("replay.jsonl");
+  std::vector<std::string> arguments = {"--socket", folder.File("replay.socket"), "--replay",
                                         recording,  "--transcript",           run.transcript};
   arguments.insert(arguments.end(), replay_options.begin(), replay_options.end());
   SimProgram replay(VQT_CLI_SIM_PATH, arguments);
   {
-    ServiceSocket socket(folder / "replay.socket");
-    run.outcomes = host(SessionContext{folder / "replay.socket", false, ""});
+    SocketPathOverride socket(folder.File("replay.socket"));
+    run.outcomes = host(SessionContext{folder.File("replay.socket"), false, ""});
   }
   if (replay.Stop() != 0) throw std::runtime_error("the replay did not end cleanly");
   return run;

@@ -10,29 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/scratch_dir.h"
+
 namespace vqttest {
-
-// A fresh folder under /tmp, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// VQT_CLI_SOCKET set for the objects built while it lives.
-class ServiceSocket {
- public:
-  explicit ServiceSocket(const std::string& path);
-  ~ServiceSocket();
-  ServiceSocket(const ServiceSocket&) = delete;
-  ServiceSocket& operator=(const ServiceSocket&) = delete;
-};
 
 // The records of a JSON Lines file.
 std::vector<nlohmann::json> ReadJsonLines(const std::string& path);
@@ -59,12 +39,12 @@ struct SessionRun {
 };
 
 // Runs `host` against vqt-cli-sim started with `service_options`, through a recording proxy
-// that writes `recording`. The simulator's transcript is `folder / "service.jsonl"`.
-SessionRun RecordSession(const TempFolder& folder, const std::vector<std::string>& service_options,
+// that writes `recording`. The simulator's transcript is `folder.File("service.jsonl")`.
+SessionRun RecordSession(const ScratchDir& folder, const std::vector<std::string>& service_options,
                          const std::string& recording, const HostSession& host);
 // Runs `host` against vqt-cli-sim --replay of `recording` (and `replay_options`). The
-// replay's transcript is `folder / "replay.jsonl"`.
-SessionRun ReplaySession(const TempFolder& folder, const std::string& recording,
+// replay's transcript is `folder.File("replay.jsonl")`.
+SessionRun ReplaySession(const ScratchDir& folder, const std::string& recording,
                          const HostSession& host,
                          const std::vector<std::string>& replay_options = {});
 

@@ -82,8 +82,8 @@ TEST(RecordingFormat, RejectsLinesThatAreNoEvent) {
 }
 
 TEST(RecordingFile, WrittenPrivatelyAndLoadedByConnection) {
-  vqttest::TempFolder folder;
-  const std::string path = folder / "recording.jsonl";
+  vqttest::ScratchDir folder;
+  const std::string path = folder.File("recording.jsonl");
   std::vector<RecordedEvent> written;
   {
     vqtsim::RecordingWriter writer(path, "/devices/cli_no_auth/cli.socket");
@@ -125,8 +125,8 @@ TEST(RecordingFile, WrittenPrivatelyAndLoadedByConnection) {
 }
 
 TEST(RecordingFile, NamesTheLineThatCannotBeRead) {
-  vqttest::TempFolder folder;
-  const std::string path = folder / "recording.jsonl";
+  vqttest::ScratchDir folder;
+  const std::string path = folder.File("recording.jsonl");
   std::ofstream(path)
       << R"({"recording": "vqt-cli-sim", "format": 1})"
       << "\n"

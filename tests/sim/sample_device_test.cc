@@ -10,6 +10,7 @@
 #include "sim/sample_device.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/sim_program.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -18,24 +19,14 @@ using vqttest::SimProgram;
 
 class SampleDevice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vqtsim-sample-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    socket_ = folder_ + "/cli.socket";
-  }
-  void TearDown() override {
-    unlink(socket_.c_str());
-    rmdir(folder_.c_str());
-  }
 
   std::vector<std::string> With(std::vector<std::string> options) const {
     options.insert(options.begin(), {"--socket", socket_});
     return options;
   }
 
-  std::string folder_;
-  std::string socket_;
+  vqttest::ScratchDir folder_;
+  std::string socket_ = folder_.File("cli.socket");
 };
 
 TEST_F(SampleDevice, ServedWithoutDeviceOptions) {

@@ -19,7 +19,7 @@ class SimProgram {
   SimProgram(const SimProgram&) = delete;
   SimProgram& operator=(const SimProgram&) = delete;
 
-  // SIGTERM, then its exit status (-1 when a signal ended it).
+  // SIGTERM, then its exit status (128 + N when signal N ended it).
   int Stop();
 
  private:

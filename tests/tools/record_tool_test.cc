@@ -18,21 +18,21 @@ namespace {
 
 using vqttest::RunProgram;
 using vqttest::SimProgram;
-using vqttest::TempFolder;
+using vqttest::ScratchDir;
 
 class RecordOption : public ::testing::Test {
  protected:
   vqttest::ProgramResult Tool(const std::vector<std::string>& args, const std::string& socket) {
     return RunProgram(VQTCLI_TOOL_PATH, args, "", {"VQT_CLI_SOCKET=" + socket});
   }
-  TempFolder folder_;
+  ScratchDir folder_;
 };
 
 TEST_F(RecordOption, RecordsTheCommandAndTheRecordingReplays) {
-  const std::string recording = folder_ / "input.jsonl";
+  const std::string recording = folder_.File("input.jsonl");
   {
-    SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_ / "cli.socket"});
-    const auto run = Tool({"--record", recording, "input", "1.2"}, folder_ / "cli.socket");
+    SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+    const auto run = Tool({"--record", recording, "input", "1.2"}, folder_.File("cli.socket"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "high\n");
   }
@@ -54,18 +54,18 @@ TEST_F(RecordOption, RecordsTheCommandAndTheRecordingReplays) {
   EXPECT_NE(client.find("status.sio1.input_2\n"), std::string::npos) << client;
   EXPECT_NE(service.find("high\ncli> "), std::string::npos) << service;
 
-  SimProgram replay(VQT_CLI_SIM_PATH, {"--socket", folder_ / "replay.socket", "--replay", recording,
-                                       "--transcript", folder_ / "replay.jsonl"});
-  const auto again = Tool({"input", "1.2"}, folder_ / "replay.socket");
+  SimProgram replay(VQT_CLI_SIM_PATH, {"--socket", folder_.File("replay.socket"), "--replay", recording,
+                                       "--transcript", folder_.File("replay.jsonl")});
+  const auto again = Tool({"input", "1.2"}, folder_.File("replay.socket"));
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "high\n");
   replay.Stop();
-  EXPECT_TRUE(vqttest::Mismatches(folder_ / "replay.jsonl").empty());
+  EXPECT_TRUE(vqttest::Mismatches(folder_.File("replay.jsonl")).empty());
 }
 
 TEST_F(RecordOption, SentencesNameTheServiceNotTheProxy) {
-  const std::string missing = folder_ / "missing.socket";
-  const std::string recording = folder_ / "missing.jsonl";
+  const std::string missing = folder_.File("missing.socket");
+  const std::string recording = folder_.File("missing.jsonl");
   const auto plain = Tool({"input", "1.2"}, missing);
   const auto recorded = Tool({"--record", recording, "input", "1.2"}, missing);
   EXPECT_EQ(recorded.status, 3);
@@ -81,16 +81,16 @@ TEST_F(RecordOption, SentencesNameTheServiceNotTheProxy) {
 
 TEST_F(RecordOption, AnUnwritableRecordingStopsTheCommandBeforeItConnects) {
   SimProgram sim(VQT_CLI_SIM_PATH,
-                 {"--socket", folder_ / "cli.socket", "--transcript", folder_ / "seen.jsonl"});
-  const auto run = Tool({"--record", folder_ / "no-such-folder/r.jsonl", "input", "1.2"},
-                        folder_ / "cli.socket");
+                 {"--socket", folder_.File("cli.socket"), "--transcript", folder_.File("seen.jsonl")});
+  const auto run = Tool({"--record", folder_.File("no-such-folder/r.jsonl"), "input", "1.2"},
+                        folder_.File("cli.socket"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("cannot write the recording file " + (folder_ / "no-such-folder/r.jsonl")),
+  EXPECT_NE(run.err.find("cannot write the recording file " + (folder_.File("no-such-folder/r.jsonl"))),
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.out, "");
   sim.Stop();
-  EXPECT_TRUE(vqttest::ReadJsonLines(folder_ / "seen.jsonl").empty());
+  EXPECT_TRUE(vqttest::ReadJsonLines(folder_.File("seen.jsonl")).empty());
 }
 
 }  // namespace
