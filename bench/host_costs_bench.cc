@@ -188,18 +188,11 @@ void BM_HealRawQuery(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool smoke = false;
-  std::string sim_path = VQTCLI_SIM_PATH;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      smoke = true;
-    } else if (std::strcmp(argv[i], "--sim") == 0 && i + 1 < argc) {
-      sim_path = argv[++i];
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  vqtbench::SimBenchArguments parsed =
+      vqtbench::ParseSimBenchArguments(argc, argv, VQTCLI_SIM_PATH);
+  const bool smoke = parsed.smoke;
+  const std::string& sim_path = parsed.sim_path;
+  std::vector<char*>& args = parsed.rest;
   vqtbench::SimProcess sim(sim_path, {"--card", "1=K7SER", "--input", "1.1=low", "--input",
                                       "1.2=high", "--output", "relay1=open"});
   sim.Start();

@@ -1,5 +1,7 @@
 #include "bench/sim_process.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -75,6 +77,21 @@ bool SimProcess::Listening() const {
     if (line.rfind("listening on ", 0) == 0) return true;
   }
   return false;
+}
+
+SimBenchArguments ParseSimBenchArguments(int argc, char** argv, const std::string& default_sim) {
+  SimBenchArguments parsed;
+  parsed.sim_path = default_sim;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      parsed.smoke = true;
+    } else if (std::strcmp(argv[i], "--sim") == 0 && i + 1 < argc) {
+      parsed.sim_path = argv[++i];
+    } else {
+      parsed.rest.push_back(argv[i]);
+    }
+  }
+  return parsed;
 }
 
 }  // namespace vqtbench

@@ -39,6 +39,15 @@ class SimProcess {
   pid_t pid_ = -1;
 };
 
+// The simulator benchmarks' own arguments: --smoke (one iteration each, to check that they run)
+// and --sim PATH (the simulator to start); every other argument is left for Google Benchmark.
+struct SimBenchArguments {
+  bool smoke = false;
+  std::string sim_path;
+  std::vector<char*> rest;
+};
+SimBenchArguments ParseSimBenchArguments(int argc, char** argv, const std::string& default_sim);
+
 }  // namespace vqtbench
 
 #endif  // VQTCLI_BENCH_SIM_PROCESS_H
