@@ -13,6 +13,7 @@
 #include "sim/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/support/test_service.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ TEST(UnreadOutput, DropsAClientThatDoesNotRead) {
   const std::size_t asked = vqtsim::kMaxUnreadOutputBytes / big.size() * 2;
   for (std::size_t i = 0; i < asked; ++i) lines += "big\n";
   greedy.Send(lines);
+  // Not read until the service has dropped it: a read while it answers would make room for
+  // more answers than a client that never reads leaves.
+  ASSERT_TRUE(vqttest::WaitFor([&] { return !Drops(service).empty(); }));
   ASSERT_TRUE(greedy.WaitForClose());
   EXPECT_EQ(Drops(service), std::vector<std::string>{"unread output over the limit"});
   // It was dropped once past the bound, long before its answers were all due.
