@@ -32,7 +32,7 @@ namespace {
 
 // The sanitizers' runtime opens descriptors of its own (UBSan probes memory through a pipe
 // when it checks a dynamic type), so with none left it reports errors that are not ours.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VQTCLI_TEST_SANITIZED)  // set by the build for a sanitized one, whatever the compiler
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
