@@ -1,5 +1,8 @@
 // vqt-cli-sim in a child process, for the benchmarks that measure a host's calls against the
-// simulator as a host meets it: another process on a UNIX socket.
+// simulator as a host meets it: another process on a UNIX socket. Not the tests' launcher
+// (tests/support's ServiceProcess): the benchmarks' release build has no test code, and they
+// need only this much of it: start the simulator as shipped, wait for its "listening on" line,
+// stop it.
 #ifndef VQTCLI_BENCH_SIM_PROCESS_H
 #define VQTCLI_BENCH_SIM_PROCESS_H
 
