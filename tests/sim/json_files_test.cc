@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "sim/outbox_json.h"
 #include "sim/replies_file.h"
 #include "sim/transcript.h"
+#include "tests/support/record_time.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -52,14 +52,12 @@ TEST(OutboxJson, KeysSortedAndInvalidBytesReplaced) {
   }
 }
 
-// The transcript's lines with each record's time taken out (it is checked on its own).
+// The transcript's lines, each record's time as T.
 std::vector<std::string> WithoutTimes(const std::string& path) {
-  static const std::regex kTime(R"("time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")");
   std::vector<std::string> lines;
   std::ifstream in(path, std::ios::binary);
   for (std::string line; std::getline(in, line);) {
-    EXPECT_TRUE(std::regex_search(line, kTime)) << line;
-    lines.push_back(std::regex_replace(line, kTime, R"("time":T)"));
+    lines.push_back(vqttest::WithoutRecordTime(line, "time"));
   }
   return lines;
 }

@@ -5,12 +5,12 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "sim/recording.h"
 #include "tests/sim/recorded_session.h"
+#include "tests/support/record_time.h"
 
 namespace {
 
@@ -133,11 +133,10 @@ TEST(RecordingFile, HeaderNamesTheFormatTargetAndStart) {
   std::ifstream in(path, std::ios::binary);
   std::string header;
   ASSERT_TRUE(std::getline(in, header));
-  EXPECT_TRUE(std::regex_match(
-      header, std::regex(R"(\{"recording":"vqt-cli-sim","format":1,"target":"/run/cli \\")"
-                         "\xef\xbf\xbd"
-                         R"(\\"\.socket","started":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z"\})")))
-      << header;
+  EXPECT_EQ(vqttest::WithoutRecordTime(header, "started"),
+            R"({"recording":"vqt-cli-sim","format":1,"target":"/run/cli \")"
+            "\xef\xbf\xbd"
+            R"(\".socket","started":T})");
   std::string more;
   EXPECT_FALSE(std::getline(in, more)) << more;
 }
