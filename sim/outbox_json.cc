@@ -1,20 +1,22 @@
 #include "sim/outbox_json.h"
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "sim/json_line.h"
 
 namespace vqtsim {
 
 std::string OutboxMessageJson(const OutboxMessage& message) {
-  nlohmann::json object = {{"kind", message.kind}, {"recipient", message.recipient}};
+  JsonObject object(JsonObject::KeyOrder::kSorted);
+  object.Set("kind", message.kind).Set("recipient", message.recipient);
   if (message.kind == "sms") {
-    object["modem"] = message.modem;
+    object.Set("modem", message.modem);
   } else {
-    object["subject"] = message.subject;
+    object.Set("subject", message.subject);
   }
-  object["body"] = message.body;
-  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  object.Set("body", message.body);
+  return object.DumpReplacingInvalid();
 }
 
 void AppendOutboxJson(const std::string& path, const std::string& json) {

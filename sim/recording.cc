@@ -9,9 +9,9 @@
 #include <ctime>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/json_line.h"
 #include "sim/utc_time.h"
 
 namespace vqtsim {
@@ -101,31 +101,33 @@ const char* KindName(RecordedEvent::Kind kind) {
 }  // namespace
 
 std::string FormatEvent(const RecordedEvent& event) {
-  nlohmann::ordered_json record = {
-      {"connection", event.connection}, {"us", event.micros}, {"event", KindName(event.kind)}};
-  if (event.kind != RecordedEvent::Kind::kConnect) record["from"] = SideName(event.from);
+  JsonObject record(JsonObject::KeyOrder::kAsSet);
+  record.Set("connection", event.connection)
+      .Set("us", event.micros)
+      .Set("event", KindName(event.kind));
+  if (event.kind != RecordedEvent::Kind::kConnect) record.Set("from", SideName(event.from));
   if (event.kind == RecordedEvent::Kind::kData) {
     if (IsUtf8(event.bytes)) {
-      record["data"] = event.bytes;
+      record.Set("data", event.bytes);
     } else {
-      record["hex"] = Hex(event.bytes);
+      record.Set("hex", Hex(event.bytes));
     }
   }
   if (event.kind == RecordedEvent::Kind::kClose && !event.reason.empty()) {
-    record["reason"] = event.reason;
+    record.Set("reason", event.reason);
   }
   // A reason is the system's text; should it not be UTF-8, it is shown, not kept exactly.
-  return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return record.DumpReplacingInvalid();
 }
 
 namespace {
 
-RecordedEvent EventOf(const nlohmann::json& record) {
-  if (!record.is_object()) throw std::runtime_error("not a JSON object");
+RecordedEvent EventOf(const ParsedJson& record) {
+  if (!record.IsObject()) throw std::runtime_error("not a JSON object");
   RecordedEvent event;
-  event.connection = record.at("connection").get<int>();
-  event.micros = record.at("us").get<std::int64_t>();
-  const std::string kind = record.at("event").get<std::string>();
+  event.connection = record.Int("connection");
+  event.micros = record.Int64("us");
+  const std::string kind = record.String("event");
   if (kind == "connect") {
     event.kind = RecordedEvent::Kind::kConnect;
     return event;
@@ -139,27 +141,26 @@ RecordedEvent EventOf(const nlohmann::json& record) {
   } else {
     throw std::runtime_error("unknown event \"" + kind + "\"");
   }
-  const std::string from = record.at("from").get<std::string>();
+  const std::string from = record.String("from");
   if (from != "client" && from != "service") {
     throw std::runtime_error("\"from\" must be \"client\" or \"service\", not \"" + from + "\"");
   }
   event.from = from == "client" ? Side::kClient : Side::kService;
   if (event.kind == RecordedEvent::Kind::kData) {
-    if (record.contains("data") == record.contains("hex")) {
+    if (record.Has("data") == record.Has("hex")) {
       throw std::runtime_error("a data event holds either \"data\" or \"hex\"");
     }
-    event.bytes = record.contains("data") ? record["data"].get<std::string>()
-                                          : FromHex(record["hex"].get<std::string>());
+    event.bytes = record.Has("data") ? record.String("data") : FromHex(record.String("hex"));
   }
-  if (event.kind == RecordedEvent::Kind::kClose && record.contains("reason")) {
-    event.reason = record["reason"].get<std::string>();
+  if (event.kind == RecordedEvent::Kind::kClose && record.Has("reason")) {
+    event.reason = record.String("reason");
   }
   return event;
 }
 
 }  // namespace
 
-RecordedEvent ParseEvent(const std::string& line) { return EventOf(nlohmann::json::parse(line)); }
+RecordedEvent ParseEvent(const std::string& line) { return EventOf(ParsedJson(line)); }
 
 RecordingWriter::RecordingWriter(const std::string& path, const std::string& target) {
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -167,9 +168,12 @@ RecordingWriter::RecordingWriter(const std::string& path, const std::string& tar
     throw std::runtime_error("cannot write the recording file " + path + ": " +
                              std::strerror(errno));
   }
-  const nlohmann::ordered_json header = {
-      {"recording", "vqt-cli-sim"}, {"format", kFormat}, {"target", target}, {"started", UtcNow()}};
-  WriteLine(header.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  JsonObject header(JsonObject::KeyOrder::kAsSet);
+  header.Set("recording", "vqt-cli-sim")
+      .Set("format", kFormat)
+      .Set("target", target)
+      .Set("started", UtcNow());
+  WriteLine(header.DumpReplacingInvalid());
 }
 
 RecordingWriter::~RecordingWriter() {
@@ -200,11 +204,10 @@ std::vector<RecordedConnection> LoadRecording(const std::string& path) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     const std::string where = path + " line " + std::to_string(number) + ": ";
     try {
-      const nlohmann::json record = nlohmann::json::parse(text);
-      if (record.is_object() && record.contains("recording")) {
-        if (record.value("format", 0) != kFormat) {
-          throw std::runtime_error("a recording of format " +
-                                   record.value("format", nlohmann::json()).dump() + ", not " +
+      const ParsedJson record(text);
+      if (record.IsObject() && record.Has("recording")) {
+        if (record.IntOr("format", 0) != kFormat) {
+          throw std::runtime_error("a recording of format " + record.Dump("format") + ", not " +
                                    std::to_string(kFormat));
         }
         continue;
@@ -220,9 +223,8 @@ std::vector<RecordedConnection> LoadRecording(const std::string& path) {
         connections.push_back(RecordedConnection{event.connection, {}});
       }
       connections[known->second].events.push_back(std::move(event));
-    } catch (const nlohmann::json::exception& error) {
-      throw std::runtime_error(where + error.what());
     } catch (const std::runtime_error& error) {
+      // The JSON library's faults (JsonError) among them.
       throw std::runtime_error(where + error.what());
     }
   }

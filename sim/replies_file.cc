@@ -1,8 +1,9 @@
 #include "sim/replies_file.h"
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "sim/json_line.h"
 
 namespace vqtsim {
 
@@ -15,13 +16,12 @@ std::map<std::string, std::string> LoadReplies(const std::string& path) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     const std::string where = path + " line " + std::to_string(number) + ": ";
     try {
-      auto entry = nlohmann::json::parse(text);
-      if (!entry.is_object() || !entry.contains("line") || !entry.contains("reply") ||
-          !entry["line"].is_string() || !entry["reply"].is_string()) {
+      const ParsedJson entry(text);
+      if (!entry.IsObject() || !entry.HasString("line") || !entry.HasString("reply")) {
         throw std::runtime_error(where + "expected {\"line\": \"...\", \"reply\": \"...\"}");
       }
-      replies[entry["line"].get<std::string>()] = entry["reply"].get<std::string>();
-    } catch (const nlohmann::json::exception& error) {
+      replies[entry.String("line")] = entry.String("reply");
+    } catch (const JsonError& error) {
       throw std::runtime_error(where + error.what());
     }
   }

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/json_line.h"
 #include "sim/utc_time.h"
 
 namespace vqtsim {
@@ -45,21 +45,22 @@ void Transcript::OnMismatch(int connection, const std::string& reason, const std
 
 void Transcript::Write(int connection, const char* event, const std::string* line,
                        const std::string* reason, const std::string* expected) {
-  nlohmann::json record = {{"time", UtcNow()}, {"connection", connection}, {"event", event}};
-  if (reason != nullptr) record["reason"] = *reason;
-  if (expected != nullptr) record["expected"] = *expected;
+  JsonObject record(JsonObject::KeyOrder::kSorted);
+  record.Set("time", UtcNow()).Set("connection", connection).Set("event", event);
+  if (reason != nullptr) record.Set("reason", *reason);
+  if (expected != nullptr) record.Set("expected", *expected);
   std::string text;
   if (line != nullptr || expected != nullptr) {
-    if (line != nullptr) record["line"] = *line;
+    if (line != nullptr) record.Set("line", *line);
     try {
-      text = record.dump();
-    } catch (const nlohmann::json::type_error&) {
+      text = record.Dump();
+    } catch (const JsonError&) {
       // Not UTF-8: keep a readable approximation and the exact bytes beside it.
-      if (line != nullptr) record["hex"] = Hex(*line);
-      text = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      if (line != nullptr) record.Set("hex", Hex(*line));
+      text = record.DumpReplacingInvalid();
     }
   } else {
-    text = record.dump();
+    text = record.Dump();
   }
   // Flushed at once, so that the transcript can be followed while the service runs.
   out_ << text << '\n' << std::flush;

@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include <vqtcli/vqtcli.h>
 
 #include "failure_sentences.h"
 #include "quiet_standard_output.h"
+#include "sim/json_line.h"
 
 namespace vqttool {
 namespace {
 
 using Kind = CliFailure::Kind;
+using vqtsim::JsonObject;
 
 // Takes ownership of what the factory returned; null means the service cannot be reached.
 template <class T>
@@ -26,10 +26,10 @@ std::unique_ptr<T> Obtain(T* object) {
   return std::unique_ptr<T>(object);
 }
 
-// Keys in the order written, as the documentation shows them.
-void PrintJson(const nlohmann::ordered_json& value) {
-  std::cout << value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-}
+// A line of --json output: keys in the order written, as the documentation shows them.
+JsonObject JsonLine() { return JsonObject(JsonObject::KeyOrder::kAsSet); }
+
+void PrintJson(const JsonObject& value) { std::cout << value.DumpReplacingInvalid() << '\n'; }
 
 // The board type the device reports for `slot`, by a lookup of the tool's own.
 std::string BoardType(int slot) {
@@ -89,7 +89,7 @@ void ReadInput(const std::string& name, int slot, bool json) {
     throw Broken(failure, "reading input " + Shown(name));
   }
   if (json) {
-    PrintJson({{"input", name}, {"state", level}});
+    PrintJson(JsonLine().Set("input", name).Set("state", level));
   } else {
     std::cout << level << '\n';
   }
@@ -125,7 +125,7 @@ void ShowBoard(int slot, bool json) {
   }
   if (!known) throw UnknownCard(slot, type);
   if (json) {
-    PrintJson({{"slot", slot}, {"type", type}, {"name", name}});
+    PrintJson(JsonLine().Set("slot", slot).Set("type", type).Set("name", name));
   } else {
     std::cout << type << ' ' << name << '\n';
   }
@@ -158,7 +158,7 @@ void Query(const std::string& line, bool json) {
     throw Broken(CliFailure::kindOf(), "answering " + Quote(line), line.size());
   }
   if (json) {
-    PrintJson({{"command", line}, {"reply", reply}});
+    PrintJson(JsonLine().Set("command", line).Set("reply", reply));
   } else if (!reply.empty()) {
     // One line of output; a reply that ends with a line feed gets no other.
     std::cout << reply;

@@ -8,12 +8,11 @@
 #include <ctime>
 #include <iostream>
 
-#include <nlohmann/json.hpp>
-
 #include <vqtcli/vqtcli.h>
 
 #include "argument_checks.h"
 #include "failure_sentences.h"
+#include "sim/json_line.h"
 
 namespace vqttool {
 namespace {
@@ -36,9 +35,9 @@ std::string Timestamp() {
 
 void PrintLevel(const std::string& name, const std::string& level, bool json) {
   if (json) {
-    const nlohmann::ordered_json line = {{"time", Timestamp()}, {"input", name}, {"state", level}};
-    std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-              << '\n';
+    vqtsim::JsonObject line(vqtsim::JsonObject::KeyOrder::kAsSet);
+    line.Set("time", Timestamp()).Set("input", name).Set("state", level);
+    std::cout << line.DumpReplacingInvalid() << '\n';
   } else {
     std::cout << Timestamp() << ' ' << name << ' ' << level << '\n';
   }

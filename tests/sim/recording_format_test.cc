@@ -10,6 +10,7 @@
 
 #include "sim/recording.h"
 #include "tests/sim/recorded_session.h"
+#include "tests/support/record_time.h"
 
 namespace {
 
@@ -79,6 +80,144 @@ TEST(RecordingFormat, RejectsLinesThatAreNoEvent) {
        }) {
     EXPECT_ANY_THROW(vqtsim::ParseEvent(line)) << line;
   }
+}
+
+RecordedEvent Event(RecordedEvent::Kind kind, Side from, std::string bytes, std::string reason) {
+  RecordedEvent event = Data(from, std::move(bytes));
+  event.kind = kind;
+  event.reason = std::move(reason);
+  return event;
+}
+
+// Keys in the order written, escapes as JSON has them, and a reason that is not UTF-8 shown
+// with U+FFFD.
+TEST(RecordingFormat, EachEventIsOneLineInItsKeyOrder) {
+  using Kind = RecordedEvent::Kind;
+  RecordedEvent late = Event(Kind::kConnect, Side::kClient, "", "");
+  late.connection = 2147483647;
+  late.micros = 1099511627776;  // past 32 bits
+  const struct {
+    RecordedEvent event;
+    std::string line;
+  } cases[] = {
+      {Event(Kind::kConnect, Side::kService, "ignored", "ignored"),
+       R"({"connection":3,"us":1234567,"event":"connect"})"},
+      {late, R"({"connection":2147483647,"us":1099511627776,"event":"connect"})"},
+      {Event(Kind::kData, Side::kClient, "a\"\\/\x01\x7f\t\xc3\xbc\n", "ignored"),
+       R"({"connection":3,"us":1234567,"event":"data","from":"client","data":"a\"\\/\u0001)"
+       "\x7f"
+       R"(\t)"
+       "\xc3\xbc"
+       R"(\n"})"},
+      {Event(Kind::kData, Side::kService, "", ""),
+       R"({"connection":3,"us":1234567,"event":"data","from":"service","data":""})"},
+      {Event(Kind::kData, Side::kService, "\xc3", ""),
+       R"({"connection":3,"us":1234567,"event":"data","from":"service","hex":"c3"})"},
+      {Event(Kind::kShutdown, Side::kService, "ignored", "ignored"),
+       R"({"connection":3,"us":1234567,"event":"shutdown","from":"service"})"},
+      {Event(Kind::kClose, Side::kClient, "", ""),
+       R"({"connection":3,"us":1234567,"event":"close","from":"client"})"},
+      {Event(Kind::kClose, Side::kService, "", "read: Connection reset \"\xff\""),
+       R"({"connection":3,"us":1234567,"event":"close","from":"service",)"
+       R"("reason":"read: Connection reset \")"
+       "\xef\xbf\xbd"
+       R"(\""})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vqtsim::FormatEvent(c.event), c.line);
+}
+
+TEST(RecordingFile, HeaderNamesTheFormatTargetAndStart) {
+  vqttest::ScratchDir folder;
+  const std::string path = folder.File("recording.jsonl");
+  { vqtsim::RecordingWriter writer(path, "/run/cli \"\xff\".socket"); }
+  std::ifstream in(path, std::ios::binary);
+  std::string header;
+  ASSERT_TRUE(std::getline(in, header));
+  EXPECT_EQ(vqttest::WithoutRecordTime(header, "started"),
+            R"({"recording":"vqt-cli-sim","format":1,"target":"/run/cli \")"
+            "\xef\xbf\xbd"
+            R"(\".socket","started":T})");
+  std::string more;
+  EXPECT_FALSE(std::getline(in, more)) << more;
+}
+
+// The sentence naming a recording's line that is no event, in the parser's words where the
+// parser found the fault.
+TEST(RecordingFile, NamesTheFaultOfALineInTheParsersWords) {
+  const struct {
+    std::string line;
+    std::string says;
+  } cases[] = {
+      {"{\"connection\": 1,",
+       "[json.exception.parse_error.101] parse error at line 1, column "
+       "18: syntax error while parsing object key - unexpected end of "
+       "input; expected string literal"},
+      {"[1, 2]", "not a JSON object"},
+      {R"({"us": 5, "event": "connect"})",
+       "[json.exception.out_of_range.403] key 'connection' not found"},
+      {R"({"connection": "1", "us": 5, "event": "connect"})",
+       "[json.exception.type_error.302] type must be number, but is string"},
+      {R"({"connection": 1, "us": null, "event": "connect"})",
+       "[json.exception.type_error.302] type must be number, but is null"},
+      {R"({"connection": 1, "us": 5, "event": 7})",
+       "[json.exception.type_error.302] type must be string, but is number"},
+      {R"({"connection": 1, "us": 5, "event": "wave"})", "unknown event \"wave\""},
+      {R"({"connection": 1, "us": 5, "event": "data", "data": ""})",
+       "[json.exception.out_of_range.403] key 'from' not found"},
+      {R"({"connection": 1, "us": 5, "event": "close", "from": "nobody"})",
+       "\"from\" must be \"client\" or \"service\", not \"nobody\""},
+      {R"({"connection": 1, "us": 5, "event": "data", "from": "client", "data": "", "hex": ""})",
+       "a data event holds either \"data\" or \"hex\""},
+      {R"({"connection": 1, "us": 5, "event": "data", "from": "client", "data": ["x"]})",
+       "[json.exception.type_error.302] type must be string, but is array"},
+      {R"({"connection": 1, "us": 5, "event": "data", "from": "client", "hex": "a"})",
+       "\"hex\" holds an odd number of digits"},
+      {R"({"connection": 1, "us": 5, "event": "data", "from": "client", "hex": "0g"})",
+       "\"hex\" holds a character that is no digit"},
+      {R"({"connection": 1, "us": 5, "event": "close", "from": "client", "reason": false})",
+       "[json.exception.type_error.302] type must be string, but is boolean"},
+      {R"({"connection": 9, "us": 5, "event": "shutdown", "from": "client"})",
+       "an event of connection 9 before its connect"},
+      {R"({"recording": "vqt-cli-sim", "format": 2})", "a recording of format 2, not 1"},
+      {R"({"recording": "vqt-cli-sim"})", "a recording of format null, not 1"},
+      {R"({"recording": "vqt-cli-sim", "format": "1"})",
+       "[json.exception.type_error.302] type must be number, but is string"},
+  };
+  vqttest::ScratchDir folder;
+  const std::string path = folder.File("recording.jsonl");
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary) << R"({"recording": "vqt-cli-sim", "format": 1})"
+                                          << "\n\n"
+                                          << R"({"connection": 1, "us": 0, "event": "connect"})"
+                                          << "\n"
+                                          << c.line << "\n";
+    try {
+      vqtsim::LoadRecording(path);
+      ADD_FAILURE() << "taken: " << c.line;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), path + " line 4: " + c.says) << c.line;
+    }
+  }
+}
+
+// Numbers are read as the parser converts them: a fraction cut off, a boolean as 0 or 1.
+TEST(RecordingFile, NumbersAreConvertedAsTheParserDoes) {
+  vqttest::ScratchDir folder;
+  const std::string path = folder.File("recording.jsonl");
+  std::ofstream(path, std::ios::binary)
+      << R"({"recording": "vqt-cli-sim", "format": 1.7, "extra": [1]})"
+      << "\n"
+      << R"({"connection": true, "us": 2.9, "event": "connect"})"
+      << "\n"
+      << R"({"connection": 1.5, "us": -4, "event": "data", "from": "client", "data": "x"})"
+      << "\n";
+  const auto connections = vqtsim::LoadRecording(path);
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections[0].number, 1);
+  ASSERT_EQ(connections[0].events.size(), 2u);
+  EXPECT_EQ(connections[0].events[0].micros, 2);
+  EXPECT_EQ(connections[0].events[1].micros, -4);
+  EXPECT_EQ(connections[0].events[1].bytes, "x");
 }
 
 TEST(RecordingFile, WrittenPrivatelyAndLoadedByConnection) {

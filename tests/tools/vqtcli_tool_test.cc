@@ -594,6 +594,11 @@ TEST_F(ToolTest, JsonStaysValidForRepliesThatAreNotText) {
   ASSERT_EQ(r.status, kSuccess) << r.err;
   const auto value = nlohmann::json::parse(r.out);
   EXPECT_EQ(value["reply"], "a\xef\xbf\xbd\x01\"b\"\nc");
+  // Byte for byte: U+FFFD written as UTF-8, the control byte as the escape JSON gives it.
+  EXPECT_EQ(r.out, R"({"command":"raw.bytes","reply":"a)"
+                   "\xef\xbf\xbd"
+                   R"(\u0001\"b\"\nc"})"
+                   "\n");
 }
 
 vqtsim::ServiceOptions AwayAfterReset(int ms) {
