@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/record_time.h"
 #include "tests/support/service_process.h"
 #include "tests/support/wait_for.h"
 
@@ -29,9 +29,6 @@ using ::testing::ElementsAre;
 using vqttest::ChildProcess;
 using vqttest::ServiceProcess;
 
-// The time that starts each line: UTC, to the millisecond.
-const char kTime[] = R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)";
-
 // The finished lines of `text`, without their line feeds.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -42,14 +39,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The levels printed, each line without its time ("1.2 high"); a line that does not start
-// with a well-formed time is kept whole, so that it fails the comparison.
+// The levels printed, each line without the time that starts it, UTC to the millisecond
+// ("1.2 high"); a line that does not start with a well-formed time and a space is kept whole,
+// so that it fails the comparison.
 std::vector<std::string> Levels(const std::string& out) {
-  const std::regex line(std::string("^") + kTime + " (.*)$");
   std::vector<std::string> levels;
   for (const std::string& text : Lines(out)) {
-    std::smatch match;
-    levels.push_back(std::regex_match(text, match, line) ? match[1].str() : text);
+    const std::size_t rest = vqttest::kRecordTimeLength + 1;
+    const bool timed =
+        vqttest::IsRecordTimeAt(text, 0) && text.size() >= rest && text[rest - 1] == ' ';
+    levels.push_back(timed ? text.substr(rest) : text);
   }
   return levels;
 }
@@ -175,9 +174,8 @@ TEST_F(WatchTest, JsonPrintsOneObjectPerLineInTheDocumentedKeyOrder) {
   ASSERT_EQ(lines.size(), 2u) << watch->out();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string state = i == 0 ? "high" : "low";
-    EXPECT_TRUE(
-        std::regex_match(lines[i], std::regex(std::string(R"(^\{"time":")") + kTime +
-                                              R"(","input":"1\.2","state":")" + state + R"("\}$)")))
+    EXPECT_EQ(vqttest::WithoutRecordTime(lines[i], "time"),
+              R"({"time":T,"input":"1.2","state":")" + state + R"("})")
         << lines[i];
   }
   EXPECT_EQ(watch->err(), "");
