@@ -3,7 +3,6 @@
 #include "sim/control_commands.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -55,16 +54,11 @@ TEST(ControlCommands, ListTheOutboxAsJsonLines) {
         "help.debug.sms.submit"}) {
     device.Handle(1, line);
   }
-  std::string listing = Control(device, "sim.outbox");
-  auto newline = listing.find('\n');
-  ASSERT_NE(newline, std::string::npos);
-  auto email = nlohmann::json::parse(listing.substr(0, newline));
-  auto sms = nlohmann::json::parse(listing.substr(newline + 1));
-  EXPECT_EQ(email,
-            (nlohmann::json{
-                {"kind", "email"}, {"recipient", "a@b"}, {"subject", "S"}, {"body", "one\ntwo"}}));
-  EXPECT_EQ(sms,
-            (nlohmann::json{{"kind", "sms"}, {"recipient", "+1"}, {"modem", "m"}, {"body", "hi"}}));
+  // One message a line, in the order submitted, each with its keys sorted.
+  const std::string listing = Control(device, "sim.outbox");
+  EXPECT_EQ(listing, R"({"body":"one\ntwo","kind":"email","recipient":"a@b","subject":"S"})"
+                     "\n"
+                     R"({"body":"hi","kind":"sms","modem":"m","recipient":"+1"})");
   EXPECT_EQ(listing.size(), device.OutboxListingBytes());
   EXPECT_EQ(Control(device, "sim.outbox.clear"), "");
   EXPECT_TRUE(device.Outbox().empty());

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -28,6 +27,7 @@ struct MessageCase {
   const char* second_line;  // subject or modem
   const char* begin;
   const char* end;
+  const char* record;  // the message's line in the outbox file
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.kind; }
@@ -69,18 +69,18 @@ TEST_P(MessageOverSocket, BodyWrittenAtOnceGetsOnePromptForTextAndOneForEnd) {
   std::string record, extra;
   ASSERT_TRUE(std::getline(file, record));
   EXPECT_FALSE(std::getline(file, extra));
-  auto json = nlohmann::json::parse(record);
-  EXPECT_EQ(json["kind"], m.kind);
-  EXPECT_EQ(json["body"], expected.body);
+  EXPECT_EQ(record, m.record);
 }
 
-INSTANTIATE_TEST_SUITE_P(Device, MessageOverSocket,
-                         ::testing::Values(MessageCase{"email", "help.debug.email.",
-                                                       "subject=", "-----BEGIN mail-----",
-                                                       "-----END mail-----"},
-                                           MessageCase{"sms", "help.debug.sms.", "modem=",
-                                                       "-----BEGIN sms-----", "-----END sms-----"}),
-                         [](const auto& param_info) { return std::string(param_info.param.kind); });
+INSTANTIATE_TEST_SUITE_P(
+    Device, MessageOverSocket,
+    ::testing::Values(
+        MessageCase{"email", "help.debug.email.", "subject=", "-----BEGIN mail-----",
+                    "-----END mail-----",
+                    R"({"body":"L1\nL2\n\nL4","kind":"email","recipient":"r1","subject":"X"})"},
+        MessageCase{"sms", "help.debug.sms.", "modem=", "-----BEGIN sms-----", "-----END sms-----",
+                    R"({"body":"L1\nL2\n\nL4","kind":"sms","modem":"X","recipient":"r1"})"}),
+    [](const auto& param_info) { return std::string(param_info.param.kind); });
 
 TEST(ResetOverSocket, DropsEveryConnectionAndRefusesThemForTheDowntime) {
   vqtsim::ServiceOptions options;

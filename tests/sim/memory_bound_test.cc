@@ -20,10 +20,10 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "sim/json_line.h"
 #include "sim/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/sim_process.h"
@@ -198,8 +198,8 @@ TEST_F(MemoryBound, SurvivesUnfinishedLinesOfManyClientsAndServesOneThatBehaves)
   std::ifstream in(transcript_);
   std::map<int, std::string> drops;  // connection -> reason
   for (std::string text; std::getline(in, text);) {
-    const nlohmann::json record = nlohmann::json::parse(text);
-    if (record["event"] == "drop") drops[record["connection"].get<int>()] = record["reason"];
+    const vqtsim::ParsedJson record(text);
+    if (record.String("event") == "drop") drops[record.Int("connection")] = record.String("reason");
   }
   EXPECT_EQ(drops.count(1), 0u) << "the client that behaves was dropped";
   EXPECT_EQ(drops.count(static_cast<int>(kFlooders) + 2), 0u) << "the late client was dropped";

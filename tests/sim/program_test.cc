@@ -10,12 +10,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "tests/sim/raw_client.h"
 #include "tests/sim/sim_process.h"
+#include "tests/sim/transcript_lines.h"
 #include "tests/support/bound_socket.h"
 #include "tests/support/scratch_dir.h"
 
@@ -98,19 +98,16 @@ TEST_F(Program, ModelOptionsRepliesFileAndTranscript) {
   sim.Signal(SIGTERM);
   ASSERT_EQ(sim.Wait(), 0);
 
-  std::ifstream in(transcript);
-  std::vector<nlohmann::json> records;
-  for (std::string text; std::getline(in, text);) records.push_back(nlohmann::json::parse(text));
-  ASSERT_EQ(records.size(), 6u);
-  EXPECT_EQ(records.front()["event"], "connect");
-  EXPECT_EQ(records[1]["event"], "line");
-  EXPECT_EQ(records[1]["line"], "status.sio1.input_2");
-  EXPECT_EQ(records[3]["line"], "raw");
-  EXPECT_EQ(records.back()["event"], "disconnect");
-  for (const auto& record : records) {
-    EXPECT_EQ(record["connection"], 1);
-    EXPECT_TRUE(record["time"].is_string());
-  }
+  EXPECT_EQ(vqttest::TranscriptLines(transcript),
+            (std::vector<std::string>{
+                R"({"connection":1,"event":"connect","time":T})",
+                R"({"connection":1,"event":"line","line":"status.sio1.input_2","time":T})",
+                R"({"connection":1,"event":"line","line":"status.device_info.slot[7].board_type",)"
+                R"("time":T})",
+                R"({"connection":1,"event":"line","line":"raw","time":T})",
+                R"({"connection":1,"event":"line","line":"sim.output relay1","time":T})",
+                R"({"connection":1,"event":"disconnect","time":T})",
+            }));
 }
 
 // Out of descriptors, the service stops accepting instead of spinning on the listener, and
@@ -163,17 +160,12 @@ TEST_F(Program, DropsAreInTheTranscript) {
   }
   sim.Signal(SIGTERM);
   ASSERT_EQ(sim.Wait(), 0);
-  std::ifstream in(transcript);
-  std::vector<std::string> events;
-  nlohmann::json drop;
-  for (std::string text; std::getline(in, text);) {
-    const nlohmann::json record = nlohmann::json::parse(text);
-    events.push_back(record["event"]);
-    if (record["event"] == "drop") drop = record;
-  }
-  EXPECT_EQ(events, (std::vector<std::string>{"connect", "drop", "disconnect"}));
-  EXPECT_EQ(drop["reason"], "line too long");
-  EXPECT_EQ(drop["connection"], 1);
+  EXPECT_EQ(vqttest::TranscriptLines(transcript),
+            (std::vector<std::string>{
+                R"({"connection":1,"event":"connect","time":T})",
+                R"({"connection":1,"event":"drop","reason":"line too long","time":T})",
+                R"({"connection":1,"event":"disconnect","time":T})",
+            }));
 }
 
 TEST_F(Program, RejectsAMalformedModelOption) {

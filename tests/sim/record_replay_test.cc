@@ -26,8 +26,8 @@
 namespace {
 
 using vqttest::HostSession;
-using vqttest::SessionContext;
 using vqttest::ScratchDir;
+using vqttest::SessionContext;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -171,7 +171,7 @@ TEST_P(RecordedUnderFaults, ReplaysToTheSameOutcomesAndLines) {
   EXPECT_EQ(lines.size(), c.connections);
   EXPECT_EQ(vqttest::LinesByConnection(replayed.transcript), lines);
   EXPECT_TRUE(vqttest::Mismatches(replayed.transcript).empty())
-      << vqttest::Mismatches(replayed.transcript).front().dump();
+      << vqttest::Mismatches(replayed.transcript).front().text;
 }
 
 const std::string kNoAnswer = "No answer came from the CLI to [";
@@ -218,19 +218,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Recordings edited by hand, and lines the recording does not have --------------------
 
-// Rewrites every event of `recording` for which `edit` returns true.
-void EditRecording(const std::string& recording, const std::function<bool(nlohmann::json&)>& edit) {
-  std::vector<nlohmann::json> records = vqttest::ReadJsonLines(recording);
+// Rewrites every event of `recording` for which `edit` returns true, through the recording's
+// own reader and writer; its first line, which names the format, stays as it is.
+void EditRecording(const std::string& recording,
+                   const std::function<bool(vqtsim::RecordedEvent&)>& edit) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(recording, std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+  }
+  ASSERT_FALSE(lines.empty()) << "no recording at " << recording;
   int edited = 0;
-  for (nlohmann::json& record : records) edited += edit(record) ? 1 : 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    vqtsim::RecordedEvent event = vqtsim::ParseEvent(lines[i]);
+    if (!edit(event)) continue;
+    lines[i] = vqtsim::FormatEvent(event);
+    ++edited;
+  }
   ASSERT_EQ(edited, 1) << "one event edited";
-  std::ofstream out(recording, std::ios::trunc);
-  for (const nlohmann::json& record : records) out << record.dump() << "\n";
+  std::ofstream out(recording, std::ios::trunc | std::ios::binary);
+  for (const std::string& line : lines) out << line << "\n";
 }
 
-bool IsServiceData(const nlohmann::json& record, const std::string& starting) {
-  return record.value("event", "") == "data" && record.value("from", "") == "service" &&
-         record.contains("data") && record["data"].get<std::string>().rfind(starting, 0) == 0;
+bool IsServiceData(const vqtsim::RecordedEvent& event, const std::string& starting) {
+  return event.kind == vqtsim::RecordedEvent::Kind::kData && event.from == vqtsim::Side::kService &&
+         event.bytes.rfind(starting, 0) == 0;
 }
 
 TEST(EditedRecording, AChangedReplyReachesTheHost) {
@@ -238,9 +250,9 @@ TEST(EditedRecording, AChangedReplyReachesTheHost) {
   const std::string recording = folder.File("recording.jsonl");
   const auto recorded = vqttest::RecordSession(folder, {}, recording, ReadInput);
   ASSERT_EQ(recorded.outcomes, std::vector<std::string>{"returned \"high\""});
-  EditRecording(recording, [](nlohmann::json& record) {
-    if (!IsServiceData(record, "high")) return false;
-    record["data"] = "low\ncli> ";
+  EditRecording(recording, [](vqtsim::RecordedEvent& event) {
+    if (!IsServiceData(event, "high")) return false;
+    event.bytes = "low\ncli> ";
     return true;
   });
   const auto replayed = vqttest::ReplaySession(folder, recording, ReadInput);
@@ -269,9 +281,9 @@ TEST(EditedRecording, ARefusalThatComesLateIsNoAnswerToTheHost) {
                                    "CommandFailureException message=\"Sending Outputname returned "
                                    "error(Error: unknown output: pump1)\" "
                                    "command=\"help.debug.output.output=pump1\""});
-  EditRecording(recording, [](nlohmann::json& record) {
-    if (!IsServiceData(record, "Error: unknown output")) return false;
-    record["us"] = record["us"].get<std::int64_t>() + 150000;
+  EditRecording(recording, [](vqtsim::RecordedEvent& event) {
+    if (!IsServiceData(event, "Error: unknown output")) return false;
+    event.micros += 150000;
     return true;
   });
   const auto replayed = vqttest::ReplaySession(folder, recording, switch_pump);
@@ -300,8 +312,9 @@ TEST(Replay, ALineNotInTheRecordingIsAnsweredWithTheErrorAndNoted) {
                                                         "status.sio1.input_1\n\""});
   const auto mismatches = vqttest::Mismatches(replayed.transcript);
   ASSERT_EQ(mismatches.size(), 1u);
-  EXPECT_EQ(mismatches[0]["line"], "status.sio1.input_1");
-  EXPECT_EQ(mismatches[0]["expected"], "status.sio1.input_2");
+  EXPECT_EQ(mismatches[0].json.String("line"), "status.sio1.input_1");
+  EXPECT_EQ(mismatches[0].json.String("expected"), "status.sio1.input_2");
+  EXPECT_EQ(mismatches[0].json.String("reason"), "a line other than the recording's");
 }
 
 // Two connections, each a query of its own, asked in the other order at the replay.
@@ -321,16 +334,14 @@ TEST(Replay, MatchesConnectionsByTheirFirstCommandLineOnRequest) {
   const std::string recording = folder.File("recording.jsonl");
   const std::string slot1 = "status.device_info.slot[1].board_type";
   const std::string slot3 = "status.device_info.slot[3].board_type";
-  const auto recorded =
-      vqttest::RecordSession(folder, {}, recording, [&](const SessionContext&) {
-        return QueryEach({slot1, slot3});
-      });
+  const auto recorded = vqttest::RecordSession(folder, {}, recording, [&](const SessionContext&) {
+    return QueryEach({slot1, slot3});
+  });
   ASSERT_EQ(recorded.outcomes,
             (std::vector<std::string>{"returned \"K7SER\"", "returned \"K7LTE\""}));
   const HostSession reversed = [&](const SessionContext&) { return QueryEach({slot3, slot1}); };
 
-  const auto matched =
-      vqttest::ReplaySession(folder, recording, reversed, {"--match-first-line"});
+  const auto matched = vqttest::ReplaySession(folder, recording, reversed, {"--match-first-line"});
   EXPECT_EQ(matched.outcomes,
             (std::vector<std::string>{"returned \"K7LTE\"", "returned \"K7SER\""}));
   EXPECT_TRUE(vqttest::Mismatches(matched.transcript).empty());

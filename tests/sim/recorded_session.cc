@@ -3,6 +3,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/sim/sim_program.h"
 #include "tests/support/socket_path_override.h"
@@ -13,27 +14,32 @@
 
 namespace vqttest {
 
-std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<nlohmann::json> records;
-  for (std::string text; std::getline(in, text);) records.push_back(nlohmann::json::parse(text));
+std::vector<JsonRecord> ReadJsonLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<JsonRecord> records;
+  for (std::string text; std::getline(in, text);) {
+    vqtsim::ParsedJson json(text);
+    records.push_back(JsonRecord{std::move(text), std::move(json)});
+  }
   return records;
 }
 
 std::vector<std::vector<std::string>> LinesByConnection(const std::string& transcript) {
   std::map<int, std::vector<std::string>> lines;
-  for (const nlohmann::json& record : ReadJsonLines(transcript)) {
-    if (record["event"] == "line") lines[record["connection"].get<int>()].push_back(record["line"]);
+  for (const JsonRecord& record : ReadJsonLines(transcript)) {
+    if (record.json.String("event") == "line") {
+      lines[record.json.Int("connection")].push_back(record.json.String("line"));
+    }
   }
   std::vector<std::vector<std::string>> ordered;
   for (auto& [connection, received] : lines) ordered.push_back(std::move(received));
   return ordered;
 }
 
-std::vector<nlohmann::json> Mismatches(const std::string& transcript) {
-  std::vector<nlohmann::json> found;
-  for (nlohmann::json& record : ReadJsonLines(transcript)) {
-    if (record["event"] == "mismatch") found.push_back(std::move(record));
+std::vector<JsonRecord> Mismatches(const std::string& transcript) {
+  std::vector<JsonRecord> found;
+  for (JsonRecord& record : ReadJsonLines(transcript)) {
+    if (record.json.String("event") == "mismatch") found.push_back(std::move(record));
   }
   return found;
 }
@@ -50,7 +56,8 @@ SessionRun RecordSession(const ScratchDir& folder, const std::vector<std::string
                                       folder.File("service.socket"), "--record", recording});
   {
     SocketPathOverride socket(folder.File("proxy.socket"));
-    run.outcomes = host(SessionContext{folder.File("proxy.socket"), true, folder.File("service.socket")});
+    run.outcomes =
+        host(SessionContext{folder.File("proxy.socket"), true, folder.File("service.socket")});
   }
   if (proxy.Stop() != 0) throw std::runtime_error("the proxy did not end cleanly");
   if (service.Stop() != 0) throw std::runtime_error("the simulator did not end cleanly");
@@ -61,8 +68,9 @@ SessionRun ReplaySession(const ScratchDir& folder, const std::string& recording,
                          const HostSession& host, const std::vector<std::string>& replay_options) {
   SessionRun run;
   run.transcript = folder.File("replay.jsonl");
-  std::vector<std::string> arguments = {"--socket", folder.File("replay.socket"), "--replay",
-                                        recording,  "--transcript",           run.transcript};
+  std::vector<std::string> arguments = {"--socket",     folder.File("replay.socket"),
+                                        "--replay",     recording,
+                                        "--transcript", run.transcript};
   arguments.insert(arguments.end(), replay_options.begin(), replay_options.end());
   SimProgram replay(VQT_CLI_SIM_PATH, arguments);
   {

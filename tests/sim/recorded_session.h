@@ -8,19 +8,24 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "sim/json_line.h"
 #include "tests/support/scratch_dir.h"
 
 namespace vqttest {
 
-// The records of a JSON Lines file.
-std::vector<nlohmann::json> ReadJsonLines(const std::string& path);
+// One record of a JSON Lines file: the line as written, and as read.
+struct JsonRecord {
+  std::string text;
+  vqtsim::ParsedJson json;
+};
+
+// The records of a JSON Lines file; throws vqtsim::JsonError at a line that is no JSON.
+std::vector<JsonRecord> ReadJsonLines(const std::string& path);
 // The lines a transcript shows received, one list per connection that received any, in the
 // order the connections were accepted.
 std::vector<std::vector<std::string>> LinesByConnection(const std::string& transcript);
 // The transcript's "mismatch" records.
-std::vector<nlohmann::json> Mismatches(const std::string& transcript);
+std::vector<JsonRecord> Mismatches(const std::string& transcript);
 
 // What a host's session gives, one text per call; `socket` is where it connects (through
 // VQT_CLI_SOCKET or given to the C functions). `recording` is true while the session is

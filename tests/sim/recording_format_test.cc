@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "sim/json_line.h"
 #include "sim/recording.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/support/record_time.h"
@@ -44,7 +44,7 @@ TEST(RecordingFormat, EveryByteComesBackExactly) {
   for (const std::string& bytes : cases) {
     const std::string line = vqtsim::FormatEvent(Data(Side::kService, bytes));
     EXPECT_EQ(line.find('\n'), std::string::npos);
-    EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    EXPECT_NO_THROW(vqtsim::ParsedJson{line}) << line;
     const RecordedEvent back = vqtsim::ParseEvent(line);
     EXPECT_EQ(back.bytes, bytes) << line;
     EXPECT_EQ(back.kind, RecordedEvent::Kind::kData);
@@ -55,18 +55,11 @@ TEST(RecordingFormat, EveryByteComesBackExactly) {
 }
 
 TEST(RecordingFormat, TextIsKeptAsTextOtherBytesAsHex) {
-  const nlohmann::json text =
-      nlohmann::json::parse(vqtsim::FormatEvent(Data(Side::kClient, "Grüße, relay1\n")));
-  EXPECT_EQ(text["data"], "Grüße, relay1\n");
-  EXPECT_FALSE(text.contains("hex"));
-  EXPECT_EQ(text["from"], "client");
-  EXPECT_EQ(text["event"], "data");
-  EXPECT_EQ(text["us"], 1234567);
-
-  const nlohmann::json binary =
-      nlohmann::json::parse(vqtsim::FormatEvent(Data(Side::kService, std::string("\xff\x00z", 3))));
-  EXPECT_EQ(binary["hex"], "ff007a");
-  EXPECT_FALSE(binary.contains("data"));
+  EXPECT_EQ(vqtsim::FormatEvent(Data(Side::kClient, "Grüße, relay1\n")),
+            R"({"connection":3,"us":1234567,"event":"data","from":"client",)"
+            R"("data":"Grüße, relay1\n"})");
+  EXPECT_EQ(vqtsim::FormatEvent(Data(Side::kService, std::string("\xff\x00z", 3))),
+            R"({"connection":3,"us":1234567,"event":"data","from":"service","hex":"ff007a"})");
 }
 
 TEST(RecordingFormat, RejectsLinesThatAreNoEvent) {
@@ -247,10 +240,11 @@ TEST(RecordingFile, WrittenPrivatelyAndLoadedByConnection) {
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  const auto header = vqttest::ReadJsonLines(path).front();
-  EXPECT_EQ(header["recording"], "vqt-cli-sim");
-  EXPECT_EQ(header["format"], 1);
-  EXPECT_EQ(header["target"], "/devices/cli_no_auth/cli.socket");
+  const auto records = vqttest::ReadJsonLines(path);
+  ASSERT_EQ(records.size(), 1 + written.size()) << "the format's line and one line an event";
+  EXPECT_EQ(vqttest::WithoutRecordTime(records.front().text, "started"),
+            R"({"recording":"vqt-cli-sim","format":1,"target":"/devices/cli_no_auth/cli.socket",)"
+            R"("started":T})");
 
   const auto connections = vqtsim::LoadRecording(path);
   ASSERT_EQ(connections.size(), 2u);
