@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "sim/json_line.h"
 
 #ifndef VQTTEST_TEST_SIM_PROGRAM
 #error "VQTTEST_TEST_SIM_PROGRAM must name vqt-test-sim"
@@ -88,26 +89,27 @@ std::vector<std::string> Arguments(const vqtsim::ServiceOptions& options,
   return args;
 }
 
-Event FromRecord(const nlohmann::json& record) {
+Event FromRecord(const vqtsim::ParsedJson& record) {
   static const std::pair<const char*, Event::Kind> kKinds[] = {
       {"connect", Event::Kind::kConnect},
       {"line", Event::Kind::kLine},
       {"disconnect", Event::Kind::kDisconnect},
       {"drop", Event::Kind::kDrop}};
-  Event event{Event::Kind::kConnect, record.at("connection").get<int>(), ""};
-  for (const auto& [name, kind] : kKinds) {
-    if (record.at("event") == name) event.kind = kind;
+  Event event{Event::Kind::kConnect, record.Int("connection"), ""};
+  const std::string kind = record.String("event");
+  for (const auto& [name, each] : kKinds) {
+    if (kind == name) event.kind = each;
   }
-  if (record.contains("hex")) {
+  if (record.Has("hex")) {
     // A line that is not UTF-8: its exact bytes.
-    const std::string hex = record["hex"].get<std::string>();
+    const std::string hex = record.String("hex");
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
       event.line.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     }
-  } else if (record.contains("line")) {
-    event.line = record["line"].get<std::string>();
-  } else if (record.contains("reason")) {
-    event.line = record["reason"].get<std::string>();
+  } else if (record.Has("line")) {
+    event.line = record.String("line");
+  } else if (record.Has("reason")) {
+    event.line = record.String("reason");
   }
   return event;
 }
@@ -142,7 +144,11 @@ void ServiceProcess::Start(const vqtsim::ServiceOptions& options) {
   {
     std::ofstream replies(replies_path, std::ios::binary | std::ios::trunc);
     for (const auto& [line, reply] : own.replies) {
-      replies << nlohmann::json{{"line", line}, {"reply", reply}}.dump() << '\n';
+      replies << vqtsim::JsonObject(vqtsim::JsonObject::KeyOrder::kSorted)
+                     .Set("line", line)
+                     .Set("reply", reply)
+                     .Dump()
+              << '\n';
     }
   }
   arguments_ = Arguments(own, replies_path);
@@ -172,7 +178,7 @@ std::vector<Event> ServiceProcess::Events() const {
   // Only whole records: the service may be writing the last one right now.
   std::size_t start = 0;
   for (std::size_t end; (end = more.find('\n', start)) != std::string::npos; start = end + 1) {
-    events_.push_back(FromRecord(nlohmann::json::parse(more.substr(start, end - start))));
+    events_.push_back(FromRecord(vqtsim::ParsedJson(more.substr(start, end - start))));
   }
   transcript_bytes_ += start;
   return events_;

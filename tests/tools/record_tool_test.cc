@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "sim/recording.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/sim/sim_program.h"
@@ -17,8 +15,8 @@
 namespace {
 
 using vqttest::RunProgram;
-using vqttest::SimProgram;
 using vqttest::ScratchDir;
+using vqttest::SimProgram;
 
 class RecordOption : public ::testing::Test {
  protected:
@@ -54,8 +52,8 @@ TEST_F(RecordOption, RecordsTheCommandAndTheRecordingReplays) {
   EXPECT_NE(client.find("status.sio1.input_2\n"), std::string::npos) << client;
   EXPECT_NE(service.find("high\ncli> "), std::string::npos) << service;
 
-  SimProgram replay(VQT_CLI_SIM_PATH, {"--socket", folder_.File("replay.socket"), "--replay", recording,
-                                       "--transcript", folder_.File("replay.jsonl")});
+  SimProgram replay(VQT_CLI_SIM_PATH, {"--socket", folder_.File("replay.socket"), "--replay",
+                                       recording, "--transcript", folder_.File("replay.jsonl")});
   const auto again = Tool({"input", "1.2"}, folder_.File("replay.socket"));
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "high\n");
@@ -80,13 +78,14 @@ TEST_F(RecordOption, SentencesNameTheServiceNotTheProxy) {
 }
 
 TEST_F(RecordOption, AnUnwritableRecordingStopsTheCommandBeforeItConnects) {
-  SimProgram sim(VQT_CLI_SIM_PATH,
-                 {"--socket", folder_.File("cli.socket"), "--transcript", folder_.File("seen.jsonl")});
+  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket"), "--transcript",
+                                    folder_.File("seen.jsonl")});
   const auto run = Tool({"--record", folder_.File("no-such-folder/r.jsonl"), "input", "1.2"},
                         folder_.File("cli.socket"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("cannot write the recording file " + (folder_.File("no-such-folder/r.jsonl"))),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("cannot write the recording file " + (folder_.File("no-such-folder/r.jsonl"))),
+      std::string::npos)
       << run.err;
   EXPECT_EQ(run.out, "");
   sim.Stop();

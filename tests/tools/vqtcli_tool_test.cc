@@ -5,8 +5,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -19,6 +17,7 @@
 #include <vqtcli/version.h>
 
 #include "sim/device_model.h"
+#include "sim/json_line.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_service.h"
 
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Subcommands, PrintTest,
 
 struct JsonCase {
   std::vector<std::string> args;
-  nlohmann::ordered_json value;  // in the order the tool writes the keys
+  std::string line;  // the keys in the order the tool writes them, without the line feed
 };
 void PrintTo(const JsonCase& c, std::ostream* os) { *os << Joined(c.args); }
 
@@ -132,17 +131,17 @@ TEST_P(JsonTest, PrintsOneJsonObject) {
   ASSERT_EQ(r.status, kSuccess) << r.err;
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
-  EXPECT_EQ(r.out, GetParam().value.dump() + "\n");
+  EXPECT_EQ(r.out, GetParam().line + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Subcommands, JsonTest,
-    ::testing::Values(JsonCase{{"input", "1.2", "--json"}, {{"input", "1.2"}, {"state", "high"}}},
-                      JsonCase{{"--json", "input", "2.1"}, {{"input", "2.1"}, {"state", "low"}}},
+    ::testing::Values(JsonCase{{"input", "1.2", "--json"}, R"({"input":"1.2","state":"high"})"},
+                      JsonCase{{"--json", "input", "2.1"}, R"({"input":"2.1","state":"low"})"},
                       JsonCase{{"board", "3", "--json"},
-                               {{"slot", 3}, {"type", "K7LTE"}, {"name", "lte"}}},
+                               R"({"slot":3,"type":"K7LTE","name":"lte"})"},
                       JsonCase{{"query", "sim.card 1", "--json"},
-                               {{"command", "sim.card 1"}, {"reply", "K7SER"}}}));
+                               R"({"command":"sim.card 1","reply":"K7SER"})"}));
 
 // --- Each kind of failure -------------------------------------------------------------------
 
@@ -592,8 +591,12 @@ TEST_F(ToolTest, JsonStaysValidForRepliesThatAreNotText) {
   service_.SetReply("raw.bytes", std::string("a\xff\x01\"b\"\nc", 8));
   const ProgramResult r = Run({"query", "raw.bytes", "--json"});
   ASSERT_EQ(r.status, kSuccess) << r.err;
-  const auto value = nlohmann::json::parse(r.out);
-  EXPECT_EQ(value["reply"], "a\xef\xbf\xbd\x01\"b\"\nc");
+  // Read back as JSON: the reply, its bytes that are not UTF-8 replaced.
+  const vqtsim::ParsedJson value(r.out);
+  ASSERT_TRUE(value.IsObject()) << r.out;
+  EXPECT_EQ(value.String("command"), "raw.bytes");
+  ASSERT_TRUE(value.HasString("reply")) << r.out;
+  EXPECT_EQ(value.String("reply"), "a\xef\xbf\xbd\x01\"b\"\nc");
   // Byte for byte: U+FFFD written as UTF-8, the control byte as the escape JSON gives it.
   EXPECT_EQ(r.out, R"({"command":"raw.bytes","reply":"a)"
                    "\xef\xbf\xbd"
