@@ -1,13 +1,15 @@
 // The stand-in service in its two forms, in a thread of the test (TestService) and in a process
 // of its own (ServiceProcess, which hands the options to vqt-test-sim on its command line):
 // given the same options, a client reads the same bytes from both, and both record the same
-// lines.
+// lines, and the same drops with their reasons.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "sim/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/support/service_process.h"
 #include "tests/support/test_service.h"
@@ -118,5 +120,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FormCase{"closing", Closing(), {"x", "y", "never answered"}},
                       FormCase{"restless", Restless(), {}, 9}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Each event as "KIND CONNECTION TEXT", TEXT being the line or a drop's reason.
+std::vector<std::string> Shown(const std::vector<vqttest::Event>& events) {
+  static const char* const kKinds[] = {"connect", "line", "disconnect", "drop"};
+  std::vector<std::string> shown;
+  for (const vqttest::Event& e : events) {
+    shown.push_back(std::string(kKinds[static_cast<int>(e.kind)]) + " " +
+                    std::to_string(e.connection) + " " + e.line);
+  }
+  return shown;
+}
+
+TEST(ServiceFormsDrop, RecordTheSameDropWithItsReason) {
+  const vqtsim::ServiceOptions options;
+  vqttest::TestService thread(options);
+  vqttest::ServiceProcess process(options);
+  for (const std::string& path : {thread.path(), process.path()}) {
+    RawClient client(path);
+    client.ReadUntil(options.prompt);
+    client.Send(std::string(vqtsim::kMaxLineBytes + 1, 'x') + "\n");
+    EXPECT_TRUE(client.WaitForClose()) << path;
+  }
+  ASSERT_TRUE(thread.WaitForOpenConnections(0));
+  ASSERT_TRUE(process.WaitForOpenConnections(0));
+  EXPECT_THAT(Shown(process.Events()),
+              ::testing::ElementsAre("connect 1 ", "drop 1 line too long", "disconnect 1 "));
+  EXPECT_EQ(Shown(process.Events()), Shown(thread.Events()));
+}
 
 }  // namespace
