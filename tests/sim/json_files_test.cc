@@ -12,7 +12,7 @@
 #include "sim/outbox_json.h"
 #include "sim/replies_file.h"
 #include "sim/transcript.h"
-#include "tests/support/record_time.h"
+#include "tests/sim/transcript_lines.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -50,16 +50,6 @@ TEST(OutboxJson, KeysSortedAndInvalidBytesReplaced) {
   for (const auto& c : cases) {
     EXPECT_EQ(vqtsim::OutboxMessageJson(c.message), c.json) << c.message.body;
   }
-}
-
-// The transcript's lines, each record's time as T.
-std::vector<std::string> WithoutTimes(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(vqttest::WithoutRecordTime(line, "time"));
-  }
-  return lines;
 }
 
 TEST(TranscriptJson, KeysSortedAndInvalidLinesKeptAsHex) {
@@ -102,7 +92,7 @@ TEST(TranscriptJson, KeysSortedAndInvalidLinesKeptAsHex) {
       R"({"connection":3,"event":"mismatch","reason":"line too long","time":T})",
       R"({"connection":1,"event":"disconnect","time":T})",
   };
-  EXPECT_EQ(WithoutTimes(path), expected);
+  EXPECT_EQ(vqttest::TranscriptLines(path), expected);
 }
 
 // The replies file's sentence for its first malformed line; "" when it loads.
