@@ -31,6 +31,7 @@
 #include "recorded_run.h"
 #include "sentence.h"
 #include "service_path.h"
+#include "standard_descriptors.h"
 #include "standard_input.h"
 #include "usage.h"
 #include "watch.h"
@@ -92,6 +93,7 @@ Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
 }  // namespace
 
 int Main(int argc, char** argv) {
+  FillClosedStandardDescriptors();
   CLI::App app{"Talk to the device's CLI service: inputs, outputs, messages, raw commands."};
   app.name("vqtcli");
   app.footer(MainFooter());
