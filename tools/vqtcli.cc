@@ -67,8 +67,10 @@ std::string MainFooter() {
   6  no recipient, or an empty or multi-line one
   7  an input answered neither "high" nor "low"
   8  the slot holds no card of a known board type
+  9  watch: the reader of its standard output went away (a closed pipe, a hung-up
+     terminal), noticed within one interval; no sentence is printed
 
-A failure prints one sentence on standard error. It shows at most )" +
+A failure prints one sentence on standard error (status 9 prints none). It shows at most )" +
          std::to_string(kShownValueBytes) + R"( bytes of any value
 (a name, a line, a path, a reply); a longer value is cut there and followed by its length,
 as in "<its first bytes>"... (2097152 bytes).
@@ -264,7 +266,7 @@ int Main(int argc, char** argv) {
         Reboot();
       }
     }
-    if (*watch) Watch(watch_plan);
+    if (*watch && Watch(watch_plan) == WatchEnd::kOutputClosed) return kOutputClosed;
   } catch (const ToolError& e) {
     std::cerr << "vqtcli: " << e.sentence << '\n';
     return e.status;
