@@ -70,10 +70,10 @@ std::string MainFooter() {
   9  watch: the reader of its standard output went away (a closed pipe, a hung-up
      terminal), noticed within one interval; no sentence is printed
 
-A failure prints one sentence on standard error (status 9 prints none). It shows at most )" +
-         std::to_string(kShownValueBytes) + R"( bytes of any value
-(a name, a line, a path, a reply); a longer value is cut there and followed by its length,
-as in "<its first bytes>"... (2097152 bytes).
+A failure prints one sentence on standard error (status 9 prints none).
+It shows at most )" + std::to_string(kShownValueBytes) +
+         R"( bytes of any value (a name, a line, a path, a reply); a longer value is
+cut there and followed by its length, as in "<its first bytes>"... (2097152 bytes).
 
 Every argument is checked before the tool connects. Each command has --help; the manual
 page is vqtcli(1).
