@@ -407,8 +407,8 @@ std::optional<std::pair<std::string, std::size_t>> UnquotedField(const std::stri
 // and as a command: the line has exactly the two fields, each reads back as the text it came
 // from, and nothing in between or after belongs to the text.
 TEST(CliFailureLineRoundTrip, EveryTextReadsBackFromItsOwnField) {
-  const std::string bytes("\"\\\n\r\x01\x7f" "a) (\xc2\x85\x9f\xa0\xa8\xbf\xc0\xe0\xe2\xed\xf0\xf4\xf5\xff",
-                          26);
+  const std::string bytes =
+      "\"\\\n\r\x01\x7f" "a) (\xc2\x85\x9f\xa0\xa8\xbf\xc0\xe0\xe2\xed\xf0\xf4\xf5\xff";
   std::vector<std::string> texts = {""};
   for (std::size_t length = 1; length <= 3; ++length) {
     std::vector<std::string> longer;
