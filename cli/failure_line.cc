@@ -8,55 +8,106 @@
 
 namespace {
 
-// The most bytes of one field a line shows. A reply or a line can be megabytes long (up to
-// K7_CLI_MAX_READ_BYTES); a log line of that size helps nobody, its beginning and length do.
+// The most bytes of one field's escaped text a line shows. A reply or a line can be megabytes
+// long (up to K7_CLI_MAX_READ_BYTES), and escaping can make it four times that; a log line of
+// that size helps nobody, its beginning and length do.
 constexpr std::size_t kShownFieldBytes = 1024;
 
-// The bytes of `text` that are shown: at most kShownFieldBytes, and never the first part of a
-// UTF-8 character whose last byte would be cut off.
-std::size_t ShownBytes(const std::string& text) {
-  if (text.size() <= kShownFieldBytes) return text.size();
-  std::size_t end = kShownFieldBytes;
-  // A continuation byte (10xxxxxx) at the cut belongs to a character begun before it.
-  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
-       ++back) {
-    --end;
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 character that starts at `text[i]` (1 for ASCII), or 0
+// when none does there: a stray continuation byte, an overlong form, a surrogate, a value past
+// U+10FFFF, a character cut short.
+std::size_t CharacterLength(const std::string& text, std::size_t i) {
+  const auto at = [&text, i](std::size_t k) {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+  };
+  const unsigned char lead = at(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the bounds of the second byte, narrower after some leads
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong below
+    if (lead == 0xED) high = 0x9F;  // surrogates above
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong below
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF above
+  } else {
+    return 0;
   }
-  return end;
+  if (at(1) < low || at(1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (!IsContinuation(at(k))) return 0;
+  }
+  return length;
 }
 
-// `text` with every byte that could break the line, and the backslash that escapes, written as
-// an escape; a double quote too when `quoted`. Cut as ShownBytes says, and followed by the whole
-// length when cut.
-std::string Field(const std::string& text, bool quoted = false) {
-  const std::size_t end = ShownBytes(text);
-  std::string out;
-  out.reserve(end + 8);
-  for (std::size_t i = 0; i < end; ++i) {
-    const char c = text[i];
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      // By hand, not with snprintf: the library calls no fortified function, as
-      // debian/libvqtcli1.lintian-overrides states.
-      static const char kDigits[] = "0123456789abcdef";
-      out += "\\x";
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 0xf];
-    } else if (quoted && c == '"') {
-      out += "\\\"";
-    } else {
-      out += c;
+// By hand, not with snprintf: the library calls no fortified function, as
+// debian/libvqtcli1.lintian-overrides states.
+std::string Hex(unsigned value, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out(static_cast<std::size_t>(digits), '0');
+  for (int d = digits - 1; d >= 0; --d, value >>= 4) {
+    out[static_cast<std::size_t>(d)] = kDigits[value & 0xf];
+  }
+  return out;
+}
+
+// How the character (or the lone byte, `length` 0) at `text[i]` stands in a field: itself, or
+// an escape when it could break the line, end the field or pass for one. A byte that belongs to
+// no well-formed character is \xHH; a control character of Unicode (C1, NEL among them) and the
+// line and paragraph separators are \uHHHH.
+std::string Shown(const std::string& text, std::size_t i, std::size_t length) {
+  const unsigned char byte = static_cast<unsigned char>(text[i]);
+  if (length == 0) return "\\x" + Hex(byte, 2);
+  if (length == 1) {
+    switch (byte) {
+      case '\\':
+        return "\\\\";
+      case '"':
+        return "\\\"";
+      case '\n':
+        return "\\n";
+      case '\r':
+        return "\\r";
+      case '\t':
+        return "\\t";
+      default:
+        if (byte < 0x20 || byte == 0x7f) return "\\x" + Hex(byte, 2);
+        return std::string(1, static_cast<char>(byte));
     }
   }
-  if (end != text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  const unsigned char second = static_cast<unsigned char>(text[i + 1]);
+  if (length == 2 && byte == 0xC2 && second <= 0x9F) return "\\u" + Hex(second, 4);
+  if (length == 3 && byte == 0xE2 && second == 0x80) {
+    const unsigned char third = static_cast<unsigned char>(text[i + 2]);
+    if (third == 0xA8) return "\\u2028";
+    if (third == 0xA9) return "\\u2029";
+  }
+  return text.substr(i, length);
+}
+
+// `text` between double quotes, every character escaped as Shown says, so that nothing inside
+// can end the field or imitate the line's own words around it. At most kShownFieldBytes of
+// escaped text, cut between two whole characters or escapes; a cut field is followed by the
+// whole length of `text`: "<its beginning>"... (N bytes).
+std::string Field(const std::string& text) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = CharacterLength(text, i);
+    const std::string shown = Shown(text, i, length);
+    if (out.size() - 1 + shown.size() > kShownFieldBytes) break;
+    out += shown;
+    i += length == 0 ? 1 : length;
+  }
+  out += '"';
+  if (i != text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
   return out;
 }
 
@@ -85,14 +136,17 @@ std::string CliFailure::lineOf(const std::exception_ptr& failure) {
     return "InvalidNameException: an input name is not SLOT.INPUT, or an output name is empty "
            "or not one line";
   } catch (const InvalidInputStateException& e) {
-    return "InvalidInputStateException: the input answered \"" + Field(e.message, true) +
-           "\", neither high nor low";
+    return "InvalidInputStateException: the input answered " + Field(e.message) +
+           ", neither high nor low";
   } catch (const InvalidOutputStateException&) {
     return "InvalidOutputStateException: the state word is not open, close or toggle";
   } catch (const InvalidRecipientException&) {
     return "InvalidRecipientException: the message has no recipient, or one that is not one line";
   } catch (const std::exception& e) {
-    return "std::exception: " + Field(e.what());
+    // A host's own class may give no text at all.
+    const char* what = e.what();
+    if (what == nullptr) return "std::exception: what() gives no text";
+    return "std::exception: " + Field(what);
   } catch (...) {
     return "an exception of an unknown type";
   }

@@ -18,6 +18,8 @@ enum ExitStatus : int {
                        // multi-line one
   kBadInputReply = 7,  // an input answered neither "high" nor "low"
   kUnknownCard = 8,    // the slot holds no card of a known board type
+  kOutputClosed = 9,   // watch: the reader of its standard output went away (a closed pipe,
+                       // a hung-up terminal); no sentence, the reader asked for no more
 };
 
 }  // namespace vqttool

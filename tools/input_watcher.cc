@@ -18,6 +18,13 @@ std::string BoardTypeLine(int slot) {
   return "status.device_info.slot[" + std::to_string(slot) + "].board_type";
 }
 
+// Ends a poll that was asked to stop, from within its reads.
+struct PollStopped {};
+
+void EndIfAsked(const std::function<bool()>& stop) {
+  if (stop()) throw PollStopped();
+}
+
 std::string StatusLine(const std::string& board_name, const WatchedInput& input) {
   return "status." + board_name + input.slot_text + ".input_" + input.input;
 }
@@ -30,12 +37,14 @@ InputWatcher::InputWatcher(std::vector<WatchedInput> inputs) : inputs_(std::move
   if (commander_ == nullptr) throw Unreachable();
 }
 
-std::vector<InputReading> InputWatcher::Poll() {
+std::optional<std::vector<InputReading>> InputWatcher::Poll(const std::function<bool()>& stop) {
   std::vector<InputReading> readings;
   readings.reserve(inputs_.size());
   looked_up_this_poll_.clear();
   try {
-    for (const WatchedInput& input : inputs_) readings.push_back(Read(input));
+    for (const WatchedInput& input : inputs_) readings.push_back(Read(input, stop));
+  } catch (const PollStopped&) {
+    return std::nullopt;
   } catch (...) {
     board_names_.clear();
     unknown_types_.clear();
@@ -44,11 +53,12 @@ std::vector<InputReading> InputWatcher::Poll() {
   return readings;
 }
 
-InputReading InputWatcher::Read(const WatchedInput& input) {
+InputReading InputWatcher::Read(const WatchedInput& input, const std::function<bool()>& stop) {
   for (;;) {
     std::string unknown_type;
-    const std::string board_name = BoardName(input.slot, unknown_type);
+    const std::string board_name = BoardName(input.slot, unknown_type, stop);
     if (board_name.empty()) return {InputReading::Outcome::kUnknownCard, unknown_type};
+    EndIfAsked(stop);
     std::string reply = commander_->tryToQueryCliCommand(StatusLine(board_name, input));
     if (IsLevel(reply)) return {InputReading::Outcome::kLevel, std::move(reply)};
     // The old status line may name a card that is no longer there: look the slot up again,
@@ -60,9 +70,11 @@ InputReading InputWatcher::Read(const WatchedInput& input) {
   }
 }
 
-std::string InputWatcher::BoardName(int slot, std::string& unknown_type) {
+std::string InputWatcher::BoardName(int slot, std::string& unknown_type,
+                                    const std::function<bool()>& stop) {
   const auto known = board_names_.find(slot);
   if (known != board_names_.end()) return known->second;
+  EndIfAsked(stop);
   // The type first, on the kept commander: a slot whose unknown card is still there is told so
   // by this one query, without a lookup's connection on every poll.
   const std::string type = commander_->tryToQueryCliCommand(BoardTypeLine(slot));
@@ -73,6 +85,7 @@ std::string InputWatcher::BoardName(int slot, std::string& unknown_type) {
   }
   unknown_types_.erase(slot);
   looked_up_this_poll_.insert(slot);
+  EndIfAsked(stop);
   std::string name;
   bool known_card = false;
   {

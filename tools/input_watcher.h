@@ -8,8 +8,10 @@
 #ifndef VQTCLI_TOOLS_INPUT_WATCHER_H
 #define VQTCLI_TOOLS_INPUT_WATCHER_H
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,17 +48,18 @@ class InputWatcher {
   // Reads every input once, in order. When the service cannot be reached or an exchange breaks,
   // lets the library's exception through (InitialisationFailureException, NotInitialisedExcpetion
   // or CommandFailureException) and forgets every card, so that the next poll looks them up
-  // again; the kept commander reconnects by itself once the service answers.
-  std::vector<InputReading> Poll();
+  // again; the kept commander reconnects by itself once the service answers. `stop` is asked
+  // before each exchange: once it holds, the poll ends there, without readings (nullopt).
+  std::optional<std::vector<InputReading>> Poll(const std::function<bool()>& stop);
 
   const std::vector<WatchedInput>& inputs() const { return inputs_; }
 
  private:
-  InputReading Read(const WatchedInput& input);
+  InputReading Read(const WatchedInput& input, const std::function<bool()>& stop);
   // The board name of the card in `slot`, looked up when not known; "" for a card of a type
   // the library does not know, whose type (as the device reported it just before the lookup)
   // then goes to `unknown_type`.
-  std::string BoardName(int slot, std::string& unknown_type);
+  std::string BoardName(int slot, std::string& unknown_type, const std::function<bool()>& stop);
 
   std::vector<WatchedInput> inputs_;
   std::unique_ptr<CliCommander> commander_;

@@ -31,6 +31,7 @@
 #include "recorded_run.h"
 #include "sentence.h"
 #include "service_path.h"
+#include "standard_descriptors.h"
 #include "standard_input.h"
 #include "usage.h"
 #include "watch.h"
@@ -66,11 +67,13 @@ std::string MainFooter() {
   6  no recipient, or an empty or multi-line one
   7  an input answered neither "high" nor "low"
   8  the slot holds no card of a known board type
+  9  watch: the reader of its standard output went away (a closed pipe, a hung-up
+     terminal), noticed within one interval; no sentence is printed
 
-A failure prints one sentence on standard error. It shows at most )" +
-         std::to_string(kShownValueBytes) + R"( bytes of any value
-(a name, a line, a path, a reply); a longer value is cut there and followed by its length,
-as in "<its first bytes>"... (2097152 bytes).
+A failure prints one sentence on standard error (status 9 prints none).
+It shows at most )" + std::to_string(kShownValueBytes) +
+         R"( bytes of any value (a name, a line, a path, a reply); a longer value is
+cut there and followed by its length, as in "<its first bytes>"... (2097152 bytes).
 
 Every argument is checked before the tool connects. Each command has --help; the manual
 page is vqtcli(1).
@@ -92,6 +95,7 @@ Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
 }  // namespace
 
 int Main(int argc, char** argv) {
+  FillClosedStandardDescriptors();
   CLI::App app{"Talk to the device's CLI service: inputs, outputs, messages, raw commands."};
   app.name("vqtcli");
   app.footer(MainFooter());
@@ -262,7 +266,7 @@ int Main(int argc, char** argv) {
         Reboot();
       }
     }
-    if (*watch) Watch(watch_plan);
+    if (*watch && Watch(watch_plan) == WatchEnd::kOutputClosed) return kOutputClosed;
   } catch (const ToolError& e) {
     std::cerr << "vqtcli: " << e.sentence << '\n';
     return e.status;

@@ -1,8 +1,5 @@
 #include "watch.h"
 
-#include <signal.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -12,7 +9,9 @@
 
 #include "argument_checks.h"
 #include "failure_sentences.h"
+#include "recorded_run.h"
 #include "sim/json_line.h"
+#include "watch_ends.h"
 
 namespace vqttool {
 namespace {
@@ -33,6 +32,9 @@ std::string Timestamp() {
   return text;
 }
 
+// The reader of standard output went away: the watch ends (WatchEnd::kOutputClosed).
+struct OutputClosed {};
+
 void PrintLevel(const std::string& name, const std::string& level, bool json) {
   if (json) {
     vqtsim::JsonObject line(vqtsim::JsonObject::KeyOrder::kAsSet);
@@ -43,47 +45,12 @@ void PrintLevel(const std::string& name, const std::string& level, bool json) {
   }
   // A watcher's reader waits for each line: none is held back in a buffer.
   std::cout.flush();
-  if (!std::cout) throw CannotWriteOutput();
+  if (std::cout) return;
+  if (WatchEnds::OutputClosed()) throw OutputClosed();
+  throw CannotWriteOutput();
 }
 
 void Tell(const std::string& sentence) { std::cerr << "vqtcli: " << sentence << '\n'; }
-
-// SIGINT and SIGTERM blocked while it lives, so that they wait for WaitForStop and never cut an
-// exchange short. One that came meanwhile is taken before the mask is restored: it ends the
-// watch as the stop it asked for, not the tool by its default action.
-class StopSignals {
- public:
-  StopSignals() {
-    sigemptyset(&stops_);
-    sigaddset(&stops_, SIGINT);
-    sigaddset(&stops_, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stops_, &saved_);
-  }
-  ~StopSignals() {
-    const timespec now{0, 0};
-    while (sigtimedwait(&stops_, nullptr, &now) > 0) {
-    }
-    sigprocmask(SIG_SETMASK, &saved_, nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
-  // Waits until `until`, or until a stop signal comes: true then.
-  bool WaitForStop(Clock::time_point until) const {
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
-      const long long nanos = left.count() > 0 ? left.count() : 0;
-      const timespec timeout{static_cast<std::time_t>(nanos / 1000000000),
-                             static_cast<long>(nanos % 1000000000)};
-      if (sigtimedwait(&stops_, nullptr, &timeout) > 0) return true;
-      if (errno != EINTR) return false;  // EAGAIN: the time is up
-    }
-  }
-
- private:
-  sigset_t stops_;
-  sigset_t saved_;
-};
 
 // The sentence for an input that gave no level; "" for a level.
 std::string NoLevelSentence(const WatchedInput& input, const InputReading& reading) {
@@ -98,11 +65,14 @@ std::string NoLevelSentence(const WatchedInput& input, const InputReading& readi
   return "";
 }
 
-// The first poll, whose failures end the tool as the input command's would.
-std::vector<InputReading> FirstPoll(InputWatcher& watcher) {
-  std::vector<InputReading> readings;
+// The first poll, whose failures end the tool as the input command's would; nullopt when a
+// stop came.
+std::optional<std::vector<InputReading>> FirstPoll(InputWatcher& watcher,
+                                                   const WatchEnds& ends) {
+  std::optional<std::vector<InputReading>> polled;
   try {
-    readings = watcher.Poll();
+    const WatchEnds::InsideLibrary inside(ends);
+    polled = watcher.Poll([&ends] { return ends.StopAsked(); });
   } catch (const InitialisationFailureException&) {
     throw Unreachable();
   } catch (const NotInitialisedExcpetion&) {
@@ -110,6 +80,8 @@ std::vector<InputReading> FirstPoll(InputWatcher& watcher) {
   } catch (const CommandFailureException&) {
     throw Broken(CliFailure::kindOf(), "reading the inputs");
   }
+  if (!polled) return std::nullopt;
+  const std::vector<InputReading>& readings = *polled;
   for (std::size_t i = 0; i < readings.size(); ++i) {
     const WatchedInput& input = watcher.inputs()[i];
     if (readings[i].outcome == InputReading::Outcome::kNotALevel) {
@@ -119,7 +91,67 @@ std::vector<InputReading> FirstPoll(InputWatcher& watcher) {
       throw UnknownCard(input.slot, readings[i].text);
     }
   }
-  return readings;
+  return polled;
+}
+
+// The watch after its first levels; how it ended.
+WatchEnd WatchChanges(const WatchPlan& plan, InputWatcher& watcher, const WatchEnds& ends,
+                      std::vector<std::string> shown) {
+  std::vector<std::string> told(plan.inputs.size());  // the sentence of a read with no level
+  bool away = false;
+  int changes = 0;
+  const auto interval = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(plan.interval_seconds));
+  auto next = Clock::now();
+  for (;;) {
+    next += interval;
+    if (next < Clock::now()) next = Clock::now();  // late: go on at once, without a burst
+    switch (ends.WaitUntil(next)) {
+      case WatchEnds::End::kStop:
+        return WatchEnd::kStopped;
+      case WatchEnds::End::kOutputClosed:
+        return WatchEnd::kOutputClosed;
+      case WatchEnds::End::kNone:
+        break;
+    }
+    std::optional<std::vector<InputReading>> polled;
+    bool failed = false;
+    CliFailure::Kind failure = CliFailure::Kind::kUnreachable;
+    try {
+      const WatchEnds::InsideLibrary inside(ends);
+      polled = watcher.Poll([&ends] { return ends.StopAsked(); });
+    } catch (const InitialisationFailureException&) {
+      failed = true;
+    } catch (const NotInitialisedExcpetion&) {
+      failed = true;
+    } catch (const CommandFailureException&) {
+      failed = true;
+      failure = CliFailure::kindOf();
+    }
+    if (ends.StopAsked()) return WatchEnd::kStopped;
+    if (failed) {
+      // Told once; the polls go on failing at once until the service answers.
+      if (!away) Tell(ServiceWentAway(failure));
+      away = true;
+      continue;
+    }
+    if (away) Tell(ServiceAnswersAgain());
+    away = false;
+    const std::vector<InputReading>& readings = *polled;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      const std::string sentence = NoLevelSentence(plan.inputs[i], readings[i]);
+      if (!sentence.empty()) {
+        if (sentence != told[i]) Tell(sentence);
+        told[i] = sentence;
+        continue;
+      }
+      told[i].clear();
+      if (readings[i].text == shown[i]) continue;
+      PrintLevel(plan.inputs[i].name, readings[i].text, plan.json);
+      shown[i] = readings[i].text;
+      if (plan.changes != 0 && ++changes >= plan.changes) return WatchEnd::kCounted;
+    }
+  }
 }
 
 }  // namespace
@@ -132,8 +164,11 @@ TIME is the UTC time of the read. Each card is looked up once, and the inputs ar
 one kept connection. When the service goes away, watch says so on standard error, waits for
 it, says when it answers again, looks the cards up again and prints what changed. An input
 that answers neither high nor low, or a slot that holds an unknown card, is told on standard
-error once while it lasts. SIGINT or SIGTERM ends watch with status 0; a failure of the
-first read ends it as input would.)";
+error once while it lasts. SIGINT or SIGTERM ends watch at once with status 0, also in the
+middle of a read (with --record, once the exchange under way is over). When the reader of
+its standard output goes away (watch ... | head -1), watch ends within one interval, also
+while nothing changes, with status 9 and no sentence. A failure of the first read ends it
+as input would.)";
 }
 
 WatchPlan PlanWatch(const std::vector<std::string>& names,
@@ -155,59 +190,25 @@ WatchPlan PlanWatch(const std::vector<std::string>& names,
   return plan;
 }
 
-void Watch(const WatchPlan& plan) {
-  const StopSignals stops;
-  InputWatcher watcher(plan.inputs);
-  const std::vector<InputReading> first = FirstPoll(watcher);
-  std::vector<std::string> shown(plan.inputs.size());  // the level last printed
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    PrintLevel(plan.inputs[i].name, first[i].text, plan.json);
-    shown[i] = first[i].text;
+WatchEnd Watch(const WatchPlan& plan) {
+  // A recording proxy in a thread of the tool must see the last closes: no end at once then.
+  const WatchEnds ends(RecordedRun::RecordedService() == nullptr);
+  std::optional<InputWatcher> watcher;
+  {
+    const WatchEnds::InsideLibrary inside(ends);
+    watcher.emplace(plan.inputs);
   }
-  std::vector<std::string> told(plan.inputs.size());  // the sentence of a read with no level
-  bool away = false;
-  int changes = 0;
-  const auto interval = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(plan.interval_seconds));
-  auto next = Clock::now();
-  for (;;) {
-    next += interval;
-    if (next < Clock::now()) next = Clock::now();  // late: go on at once, without a burst
-    if (stops.WaitForStop(next)) return;
-    std::vector<InputReading> readings;
-    bool failed = false;
-    CliFailure::Kind failure = CliFailure::Kind::kUnreachable;
-    try {
-      readings = watcher.Poll();
-    } catch (const InitialisationFailureException&) {
-      failed = true;
-    } catch (const NotInitialisedExcpetion&) {
-      failed = true;
-    } catch (const CommandFailureException&) {
-      failed = true;
-      failure = CliFailure::kindOf();
+  try {
+    const std::optional<std::vector<InputReading>> first = FirstPoll(*watcher, ends);
+    if (!first) return WatchEnd::kStopped;
+    std::vector<std::string> shown(plan.inputs.size());  // the level last printed
+    for (std::size_t i = 0; i < first->size(); ++i) {
+      PrintLevel(plan.inputs[i].name, (*first)[i].text, plan.json);
+      shown[i] = (*first)[i].text;
     }
-    if (failed) {
-      // Told once; the polls go on failing at once until the service answers.
-      if (!away) Tell(ServiceWentAway(failure));
-      away = true;
-      continue;
-    }
-    if (away) Tell(ServiceAnswersAgain());
-    away = false;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-      const std::string sentence = NoLevelSentence(plan.inputs[i], readings[i]);
-      if (!sentence.empty()) {
-        if (sentence != told[i]) Tell(sentence);
-        told[i] = sentence;
-        continue;
-      }
-      told[i].clear();
-      if (readings[i].text == shown[i]) continue;
-      PrintLevel(plan.inputs[i].name, readings[i].text, plan.json);
-      shown[i] = readings[i].text;
-      if (plan.changes != 0 && ++changes >= plan.changes) return;
-    }
+    return WatchChanges(plan, *watcher, ends, std::move(shown));
+  } catch (const OutputClosed&) {
+    return WatchEnd::kOutputClosed;
   }
 }
 

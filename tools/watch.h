@@ -1,5 +1,5 @@
 // vqtcli watch: each input's level once, then one line for each change, read the fast way
-// (tools/input_watcher.h), until SIGINT or SIGTERM.
+// (tools/input_watcher.h), until SIGINT or SIGTERM, or until the reader of its output goes away.
 //
 // Standard output, one line each, flushed at once:
 //   TIME INPUT LEVEL                            2024-05-01T12:00:00.250Z 1.2 high
@@ -37,13 +37,21 @@ WatchPlan PlanWatch(const std::vector<std::string>& names,
                     const std::optional<std::string>& interval,
                     const std::optional<std::string>& count, bool json);
 
-// Watches until SIGINT or SIGTERM, or until the plan's count of changes has been printed, and
-// then returns (the tool ends with status 0). A failure of the first poll ends it as the input
-// command would end (ToolError: the service cannot be reached, status 3; an answer that is no
-// level, 7; an unknown card, 8). Later, the service going away is told and waited out: the
-// cards are looked up again once it answers, and what changed meanwhile is printed. Throws
-// ToolError (status 1) when standard output cannot be written.
-void Watch(const WatchPlan& plan);
+enum class WatchEnd {
+  kStopped,       // SIGINT or SIGTERM (tools/watch_ends.h): status 0
+  kCounted,       // the plan's count of changes was printed: status 0
+  kOutputClosed,  // the reader of standard output went away: status kOutputClosed, no sentence
+};
+
+// Watches until SIGINT or SIGTERM, until the plan's count of changes has been printed, or until
+// the reader of standard output goes away, noticed within one interval while nothing changes;
+// then returns how it ended. A stop during a poll may end the program there, status 0
+// (tools/watch_ends.h). A failure of the first poll ends it as the input command would end
+// (ToolError: the service cannot be reached, status 3; an answer that is no level, 7; an
+// unknown card, 8). Later, the service going away is told and waited out: the cards are looked
+// up again once it answers, and what changed meanwhile is printed. Throws ToolError (status 1)
+// when standard output cannot be written for another reason than a reader gone.
+WatchEnd Watch(const WatchPlan& plan);
 
 }  // namespace vqttool
 

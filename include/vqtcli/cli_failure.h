@@ -71,20 +71,28 @@ class VQTCLI_EXPORT CliFailure {
   // `failure`, by default the exception being handled, as one line for a log: the class a host
   // catches it as, then what it carries, for example
   //
-  //   CommandFailureException: Error queriing command [status.sio1.input_2]
-  //   CommandFailureException: Sending Submit returned error(Error: locked) (command:
-  //     help.debug.output.submit)
+  //   CommandFailureException: "Error queriing command [status.sio1.input_2]"
+  //   CommandFailureException: "Sending Submit returned error(Error: locked)" (command:
+  //     "help.debug.output.submit")
   //   InvalidInputStateException: the input answered "maybe", neither high nor low
   //   InitialisationFailureException: the CLI service cannot be reached
   //
   // A CommandFailureException shows its message, and its command where it has one; one whose
-  // reply outgrew K7_CLI_MAX_READ_BYTES says so. A class without fields shows what it means.
-  // Any other std::exception gives "std::exception: " and its what(), anything else "an
-  // exception of an unknown type", no exception "no exception". The line holds no line break
-  // and no control byte: a backslash is written \\, a line feed \n, a carriage return \r, a tab
-  // \t, any other control byte \xHH (and a double quote within the quoted answer \"). Each
-  // field shows at most its first 1024 bytes, then "... (N bytes)" with its whole length.
-  // Words and layout are for people and may change between versions: act on kindOf.
+  // reply outgrew K7_CLI_MAX_READ_BYTES says so after them. A class without fields shows what it
+  // means. Any other std::exception gives "std::exception: " and its what() (one whose what() is
+  // null "std::exception: what() gives no text"), anything else "an exception of an unknown
+  // type", no exception "no exception".
+  //
+  // Every text that the device or a host put into the exception (message, command, answer,
+  // what()) stands between double quotes, escaped, so that it can neither break the line nor
+  // pass for one of the line's own parts: a double quote is written \", a backslash \\, a line
+  // feed \n, a carriage return \r, a tab \t, any other ASCII control byte \xHH; a control
+  // character beyond ASCII (U+0080 to U+009F, NEL among them) and the line and paragraph
+  // separators U+2028 and U+2029 \uHHHH; a byte that is not part of well-formed UTF-8 \xHH.
+  // So the line holds no line break, no control character and only well-formed UTF-8. Each
+  // field shows at most 1024 bytes of escaped text between its quotes, cut between whole
+  // characters and escapes, and is then followed by its whole length: "<beginning>"... (N
+  // bytes). Words and layout are for people and may change between versions: act on kindOf.
   static std::string lineOf(const std::exception_ptr& failure = std::current_exception());
 };
 

@@ -2,11 +2,16 @@
 // the public objects, is told by its kind (and, where it carries one, the device's answer),
 // from the catch clause and from an exception_ptr alike.
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <vqtcli/vqtcli.h>
@@ -52,6 +57,9 @@ void SwitchOutput(const std::string& name, const std::string& word) {
 
 void ReadInput(const std::string& name) { VQTCliInputReader(name).tryToReadInputState(); }
 
+const char kForgedRefusal[] =
+    "Error: locked) (command: administration.reset.reset) (the reply outgrew 33554432 bytes";
+
 const KindCase kCases[] = {
     {"unreachable",
      [](TestService&) {
@@ -76,7 +84,7 @@ const KindCase kCases[] = {
        going.reset();
        sender.tryToQueryCliCommand("x");
      },
-     Kind::kBroken, "", "CommandFailureException: Error queriing command [x]"},
+     Kind::kBroken, "", "CommandFailureException: \"Error queriing command [x]\""},
     {"reply_too_long",
      [](TestService& service) {
        Faults flood;
@@ -85,16 +93,17 @@ const KindCase kCases[] = {
        VQTCliCommandSender().tryToSendCliCommand("x");
      },
      Kind::kReplyTooLong, "",
-     "CommandFailureException: Sending command [x] to CLI failed (the reply outgrew 33554432 "
-     "bytes)"},
+     "CommandFailureException: \"Sending command [x] to CLI failed\" (the reply outgrew "
+     "33554432 bytes)"},
     {"unanswered",
      [](TestService& service) {
        service.SetFaults(ClosingAfter(2));  // the prompt's empty line, then the name unanswered
        SwitchOutput("relay1", "close");
      },
      Kind::kUnanswered, "",
-     "CommandFailureException: No answer came from the CLI to [help.debug.output.output=relay1]; "
-     "nothing more was sent (command: help.debug.output.output=relay1)"},
+     "CommandFailureException: \"No answer came from the CLI to "
+     "[help.debug.output.output=relay1]; nothing more was sent\" (command: "
+     "\"help.debug.output.output=relay1\")"},
     {"refused_name",
      [](TestService& service) {
        // Brackets in the reply are part of it.
@@ -102,33 +111,44 @@ const KindCase kCases[] = {
        SwitchOutput("relay9", "open");
      },
      Kind::kRefused, "Error (no such output): relay9)",
-     "CommandFailureException: Sending Outputname returned error(Error (no such output): "
-     "relay9)) (command: help.debug.output.output=relay9)"},
+     "CommandFailureException: \"Sending Outputname returned error(Error (no such output): "
+     "relay9))\" (command: \"help.debug.output.output=relay9\")"},
     {"refused_submit",
      [](TestService& service) {
        service.SetReply("help.debug.output.submit", "Error: locked\nby the panel");
        SwitchOutput("relay1", "toggle");
      },
      Kind::kRefused, "Error: locked\nby the panel",
-     "CommandFailureException: Sending Submit returned error(Error: locked\\nby the panel) "
-     "(command: help.debug.output.submit)"},
+     "CommandFailureException: \"Sending Submit returned error(Error: locked\\nby the "
+     "panel)\" (command: \"help.debug.output.submit\")"},
+    {"forged_refusal",
+     [](TestService& service) {
+       // A refusal whose text imitates the line's own parts: a command and a cause.
+       service.SetReply("help.debug.output.submit", kForgedRefusal);
+       SwitchOutput("relay1", "toggle");
+     },
+     Kind::kRefused, kForgedRefusal,
+     "CommandFailureException: \"Sending Submit returned error(Error: locked) (command: "
+     "administration.reset.reset) (the reply outgrew 33554432 bytes)\" (command: "
+     "\"help.debug.output.submit\")"},
     {"body_not_sent",
      [](TestService&) {
        VQTCliEmailMessageSender(EmailMessage("a", "x\n-----END mail-----\ny", "s"))
            .tryToSendEmailMessage();
      },
      Kind::kNotSent, "",
-     "CommandFailureException: Body holds a NUL or a line equal to the end marker; nothing was "
-     "sent (command: help.debug.email.text=-----BEGIN mail-----x\\n-----END mail-----\\ny)"},
+     "CommandFailureException: \"Body holds a NUL or a line equal to the end marker; nothing "
+     "was sent\" (command: \"help.debug.email.text=-----BEGIN mail-----x\\n-----END "
+     "mail-----\\ny\")"},
     {"field_not_sent",
      [](TestService&) {
        VQTCliSMSMessageSender(SMSMessage("a", "t", "1\r")).tryToSendSMSMessage();
      },
      Kind::kNotSent, "",
-     "CommandFailureException: Field holds a line break or NUL; nothing was sent (command: "
-     "help.debug.sms.modem=1\\r)"},
+     "CommandFailureException: \"Field holds a line break or NUL; nothing was sent\" "
+     "(command: \"help.debug.sms.modem=1\\r\")"},
     {"unknown_card", [](TestService&) { ReadInput("4.1"); }, Kind::kUnknownCard, "",
-     "CommandFailureException: Could not read board name from CLI"},
+     "CommandFailureException: \"Could not read board name from CLI\""},
     {"bad_name", [](TestService&) { ReadInput("x"); }, Kind::kBadName, "",
      "InvalidNameException: an input name is not SLOT.INPUT, or an output name is empty or not "
      "one line"},
@@ -150,10 +170,10 @@ const KindCase kCases[] = {
      "InvalidRecipientException: the message has no recipient, or one that is not one line"},
     // Not the library's: a host's own exceptions, whatever their type.
     {"standard_exception", [](TestService&) { throw std::runtime_error("x"); }, Kind::kOther, "",
-     "std::exception: x"},
+     "std::exception: \"x\""},
     {"hosts_command_failure",
      [](TestService&) { throw CommandFailureException("Could not connect", ""); }, Kind::kOther, "",
-     "CommandFailureException: Could not connect"},
+     "CommandFailureException: \"Could not connect\""},
     {"anything", [](TestService&) { throw 7; }, Kind::kOther, "",
      "an exception of an unknown type"},
 };
@@ -204,8 +224,36 @@ TEST(CliFailureNoneTest, NoExceptionIsOfNoKind) {
   EXPECT_EQ(CliFailure::lineOf(std::exception_ptr()), "no exception");
 }
 
-// What the device or a host put into an exception stays on one line, and a field of megabytes
-// shows its beginning and its length.
+// Whether `line` is well-formed UTF-8 holding no control character (C0, DEL, C1) and no line or
+// paragraph separator; decoded here by code point, apart from how the library judges bytes.
+::testing::AssertionResult OneQuietLine(const std::string& line) {
+  for (std::size_t i = 0; i < line.size();) {
+    const unsigned char lead = static_cast<unsigned char>(line[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3
+                                     : lead >> 3 == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > line.size()) {
+      return ::testing::AssertionFailure() << "no character starts at byte " << i;
+    }
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(line[i + k]);
+      if (next >> 6 != 0x2) return ::testing::AssertionFailure() << "cut character at " << i;
+      code = code << 6 | (next & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return ::testing::AssertionFailure() << "ill-formed character at byte " << i;
+    }
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029) {
+      return ::testing::AssertionFailure() << "U+" << std::hex << code << " at byte " << i;
+    }
+    i += length;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// What the device or a host put into an exception stays on one line, quoted, and a field of
+// megabytes shows its beginning and its length.
 struct LineCase {
   const char* name;
   std::exception_ptr failure;
@@ -218,14 +266,16 @@ class CliFailureLineTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(CliFailureLineTest, StaysOneLine) {
   const std::string line = CliFailure::lineOf(GetParam().failure);
   EXPECT_EQ(line, GetParam().line);
-  for (const char c : line) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "control byte " << static_cast<int>(byte);
-  }
+  EXPECT_TRUE(OneQuietLine(line));
 }
 
 // 1,023 ASCII bytes, then a two-byte character that a cut at 1,024 bytes would split.
 const std::string kSplitCharacter = std::string(1023, 'a') + "\xc3\xa9" + std::string(2000, 'b');
+
+// A host's exception whose what() gives no text at all.
+struct Speechless : std::exception {
+  const char* what() const noexcept override { return nullptr; }
+};
 
 std::string LineCaseName(const ::testing::TestParamInfo<LineCase>& param) {
   return param.param.name;
@@ -239,23 +289,152 @@ INSTANTIATE_TEST_SUITE_P(
                      InvalidInputStateException(std::string("a\\b\"c\r\n\t\x01\x7f\0d", 12))),
                  "InvalidInputStateException: the input answered "
                  "\"a\\\\b\\\"c\\r\\n\\t\\x01\\x7f\\x00d\", neither high nor low"},
-        LineCase{"unquoted_fields",
+        LineCase{"quoted_fields",
                  std::make_exception_ptr(CommandFailureException("said \"no\"\n", "a\\b\rc")),
-                 "CommandFailureException: said \"no\"\\n (command: a\\\\b\\rc)"},
+                 "CommandFailureException: \"said \\\"no\\\"\\n\" (command: \"a\\\\b\\rc\")"},
+        // The command's own text cannot close its field and add another.
+        LineCase{"forged_fields",
+                 std::make_exception_ptr(CommandFailureException(
+                     "x\" (command: \"y", "z\") (the reply outgrew 33554432 bytes)")),
+                 "CommandFailureException: \"x\\\" (command: \\\"y\" (command: \"z\\\") (the "
+                 "reply outgrew 33554432 bytes)\")"},
         LineCase{"empty_reply", std::make_exception_ptr(InvalidInputStateException()),
                  "InvalidInputStateException: the input answered \"\", neither high nor low"},
         LineCase{"long_reply",
                  std::make_exception_ptr(InvalidInputStateException(std::string(5000, 'x'))),
                  "InvalidInputStateException: the input answered \"" + std::string(1024, 'x') +
-                     "... (5000 bytes)\", neither high nor low"},
+                     "\"... (5000 bytes), neither high nor low"},
         LineCase{"long_fields_cut_whole_characters",
                  std::make_exception_ptr(CommandFailureException(kSplitCharacter, kSplitCharacter)),
-                 "CommandFailureException: " + std::string(1023, 'a') +
-                     "... (3025 bytes) (command: " + std::string(1023, 'a') + "... (3025 bytes))"},
+                 "CommandFailureException: \"" + std::string(1023, 'a') +
+                     "\"... (3025 bytes) (command: \"" + std::string(1023, 'a') +
+                     "\"... (3025 bytes))"},
+        // The bound counts what is shown: 600 line feeds are 1,200 bytes escaped.
+        LineCase{"escapes_count_toward_the_bound",
+                 std::make_exception_ptr(InvalidInputStateException(std::string(600, '\n'))),
+                 [] {
+                   std::string shown;
+                   for (int i = 0; i < 512; ++i) shown += "\\n";
+                   return "InvalidInputStateException: the input answered \"" + shown +
+                          "\"... (600 bytes), neither high nor low";
+                 }()},
+        // An escape that would pass the bound is left out whole, not cut.
+        LineCase{"cut_between_escapes",
+                 std::make_exception_ptr(
+                     InvalidInputStateException(std::string(1021, 'a') + "\x01" + "b")),
+                 "InvalidInputStateException: the input answered \"" + std::string(1021, 'a') +
+                     "\"... (1023 bytes), neither high nor low"},
+        LineCase{"separators_beyond_ascii",
+                 std::make_exception_ptr(InvalidInputStateException(
+                     "a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d\xc2\x9b" "e\xc2\x80"
+                     "\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80")),
+                 "InvalidInputStateException: the input answered "
+                 "\"a\\u0085b\\u2028c\\u2029d\\u009be\\u0080\xc2\xa0\xc3\xa9\xe2\x82\xac"
+                 "\xf0\x9f\x98\x80\", neither high nor low"},
+        LineCase{"bytes_that_are_not_utf8",
+                 std::make_exception_ptr(CommandFailureException(
+                     "\x80" "\xff" "\xc0\xaf" "\xed\xa0\x80" "\xf4\x90\x80\x80" "\xe2\x80" "a"
+                     "\xc3",
+                     "")),
+                 "CommandFailureException: \"\\x80\\xff\\xc0\\xaf\\xed\\xa0\\x80"
+                 "\\xf4\\x90\\x80\\x80\\xe2\\x80a\\xc3\""},
         LineCase{"standard_exception_what",
                  std::make_exception_ptr(std::runtime_error("out\nof order")),
-                 "std::exception: out\\nof order"}),
+                 "std::exception: \"out\\nof order\""},
+        LineCase{"null_what", std::make_exception_ptr(Speechless()),
+                 "std::exception: what() gives no text"}),
     LineCaseName);
+
+// The text of one quoted field that starts at `line[at]` (its opening quote), unescaped, and
+// where the line goes on after it; nullopt when the field is not closed or holds an escape of
+// no known form.
+std::optional<std::pair<std::string, std::size_t>> UnquotedField(const std::string& line,
+                                                                  std::size_t at) {
+  if (at >= line.size() || line[at] != '"') return std::nullopt;
+  std::string text;
+  const auto hex = [&line](std::size_t from, std::size_t digits) -> std::optional<unsigned> {
+    if (from + digits > line.size()) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+      const char c = line[from + k];
+      const char* digit = std::strchr("0123456789abcdef", c);
+      if (c == '\0' || digit == nullptr) return std::nullopt;
+      value = value * 16 + static_cast<unsigned>(digit - "0123456789abcdef");
+    }
+    return value;
+  };
+  for (std::size_t i = at + 1; i < line.size(); ++i) {
+    if (line[i] == '"') return std::make_pair(text, i + 1);
+    if (line[i] != '\\') {
+      text += line[i];
+      continue;
+    }
+    if (++i == line.size()) return std::nullopt;
+    switch (line[i]) {
+      case '\\': case '"': text += line[i]; break;
+      case 'n': text += '\n'; break;
+      case 'r': text += '\r'; break;
+      case 't': text += '\t'; break;
+      case 'x': {
+        const auto byte = hex(i + 1, 2);
+        if (!byte) return std::nullopt;
+        text += static_cast<char>(*byte);
+        i += 2;
+        break;
+      }
+      case 'u': {
+        const auto code = hex(i + 1, 4);
+        if (!code) return std::nullopt;
+        if (*code < 0x800) {
+          text += static_cast<char>(0xC0 | *code >> 6);
+        } else {
+          text += static_cast<char>(0xE0 | *code >> 12);
+          text += static_cast<char>(0x80 | (*code >> 6 & 0x3F));
+        }
+        text += static_cast<char>(0x80 | (*code & 0x3F));
+        i += 4;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Every text of up to three bytes drawn from the bytes that matter to the escaping (quote,
+// backslash, controls, the leads and continuations of UTF-8, bytes never in it), as a message
+// and as a command: the line has exactly the two fields, each reads back as the text it came
+// from, and nothing in between or after belongs to the text.
+TEST(CliFailureLineRoundTrip, EveryTextReadsBackFromItsOwnField) {
+  const std::string bytes =
+      "\"\\\n\r\x01\x7f" "a) (\xc2\x85\x9f\xa0\xa8\xbf\xc0\xe0\xe2\xed\xf0\xf4\xf5\xff";
+  std::vector<std::string> texts = {""};
+  for (std::size_t length = 1; length <= 3; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& text : texts) {
+      if (text.size() + 1 != length) continue;
+      for (const char byte : bytes) longer.push_back(text + byte);
+    }
+    texts.insert(texts.end(), longer.begin(), longer.end());
+  }
+  for (const std::string& text : texts) {
+    const std::string line = CliFailure::lineOf(
+        std::make_exception_ptr(CommandFailureException(text, "c" + text)));
+    const std::string opening = "CommandFailureException: ";
+    ASSERT_EQ(line.compare(0, opening.size(), opening), 0) << line;
+    const auto message = UnquotedField(line, opening.size());
+    ASSERT_TRUE(message) << line;
+    EXPECT_EQ(message->first, text) << line;
+    const std::string between = " (command: ";
+    ASSERT_EQ(line.compare(message->second, between.size(), between), 0) << line;
+    const auto command = UnquotedField(line, message->second + between.size());
+    ASSERT_TRUE(command) << line;
+    EXPECT_EQ(command->first, "c" + text) << line;
+    EXPECT_EQ(line.substr(command->second), ")") << line;
+    EXPECT_TRUE(OneQuietLine(line)) << line;
+  }
+}
 
 // A broken exchange is still the CommandFailureException hosts catch, with its text and the
 // errno that hosts reading it after the catch have been promised.

@@ -114,7 +114,7 @@ kill -KILL "$sim_pid"
 wait "$sim_pid" 2>/dev/null || true
 sim_pid=""
 wait_for_line "$work/run.err" \
-  "${stamp}poll_host: 1\.1: CommandFailureException: Error queriing command \[status\.sio1\.input_1\]; the cards are looked up again once the service answers$" \
+  "${stamp}poll_host: 1\.1: CommandFailureException: \"Error queriing command \[status\.sio1\.input_1\]\"; the cards are looked up again once the service answers$" \
   "the first failed read"
 wait_for_count "$work/run.err" "${stamp}poll_host: 1\.1: InitialisationFailureException: the CLI service cannot be reached$" 2 \
   "the card lookups while the service is away"

@@ -14,8 +14,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "sim/recording.h"
 #include "tests/support/child_process.h"
 #include "tests/support/record_time.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/service_process.h"
 #include "tests/support/wait_for.h"
 
@@ -273,6 +275,103 @@ INSTANTIATE_TEST_SUITE_P(Departures, WatchRestartTest,
                                            Departure{"Killed", SIGKILL}),
                          [](const ::testing::TestParamInfo<Departure>& d) {
                            return std::string(d.param.name);
+                         });
+
+// The reader of the watch's standard output goes away, as `watch | head -1` makes it: with an
+// interval far longer than the test's bound and an input that never changes, only the wait
+// itself can notice. The tool ends with its status for that, says nothing, and is not ended by
+// SIGPIPE; also when the reader is gone before the first line is written.
+struct Reader {
+  const char* name;
+  const char* command;  // what reads the watch's standard output in the shell's pipeline
+  std::size_t lines;    // how many lines the reader passed on
+};
+void PrintTo(const Reader& r, std::ostream* os) { *os << r.name; }
+
+class WatchReaderTest : public WatchTest, public ::testing::WithParamInterface<Reader> {};
+
+TEST_P(WatchReaderTest, ReaderGoingAwayEndsItWithStatus9WhileNothingChanges) {
+  const std::vector<std::string> line = {
+      "-c", std::string("set -o pipefail; \"$0\" \"$@\" | ") + GetParam().command,
+      VQTCLI_TOOL_PATH, "--socket", sim_.path(), "watch", "--interval", "3600", "1.2"};
+  vqttest::ChildOptions options;
+  options.env = {"-VQT_CLI_SOCKET"};
+  options.input_at_end = true;
+  ChildProcess pipeline("/bin/bash", line, options);
+  ASSERT_TRUE(vqttest::WaitFor([&] { return !pipeline.Running(); }))
+      << "watch went on after its reader left";
+  const vqttest::ProgramResult r = pipeline.Finish();
+  EXPECT_EQ(r.status, 9) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Levels(r.out), std::vector<std::string>(GetParam().lines, "1.2 high"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, WatchReaderTest,
+                         ::testing::Values(Reader{"HeadOfOneLine", "head -n 1", 1},
+                                           Reader{"GoneAtOnce", "exec 0<&-", 0}),
+                         [](const ::testing::TestParamInfo<Reader>& r) {
+                           return std::string(r.param.name);
+                         });
+
+// A poll of 100 inputs, 97 on empty slots: each empty slot costs a card lookup, a connection of
+// its own, and the whole poll many seconds. A stop in the middle of it ends the watch there,
+// with status 0, not at the poll's end with the status of its unknown cards. Also with
+// --record, where the stop is taken between exchanges and the recording keeps every close.
+struct MidPollStop {
+  const char* name;
+  int signal;
+  bool record;
+};
+void PrintTo(const MidPollStop& s, std::ostream* os) { *os << s.name; }
+
+class WatchMidPollStopTest : public ::testing::TestWithParam<MidPollStop> {
+ protected:
+  static vqtsim::ServiceOptions ThreeInputs() {
+    vqtsim::ServiceOptions options;
+    options.device.cards = {{1, "K7SER"}, {2, "K7ETH"}};
+    options.device.inputs = {{{1, 1}, "high"}, {{1, 2}, "low"}, {{2, 1}, "high"}};
+    return options;
+  }
+  ServiceProcess sim_{ThreeInputs(), VQT_CLI_SIM_PATH};
+  vqttest::ScratchDir folder_;
+};
+
+TEST_P(WatchMidPollStopTest, StopEndsItWhereItIsWithStatus0) {
+  constexpr int kLastSlot = 99;
+  std::vector<std::string> line = {"--socket", sim_.path()};
+  const std::string recording = folder_.File("watch.jsonl");
+  if (GetParam().record) line.insert(line.end(), {"--record", recording});
+  line.insert(line.end(), {"watch", "1.1", "1.2", "2.1"});
+  for (int slot = 3; slot <= kLastSlot; ++slot) line.push_back(std::to_string(slot) + ".1");
+  ASSERT_EQ(line.size() - (GetParam().record ? 5 : 3), 100u) << "inputs";
+  vqttest::ChildOptions options;
+  options.env = {"-VQT_CLI_SOCKET"};
+  options.input_at_end = true;
+  ChildProcess watch(VQTCLI_TOOL_PATH, line, options);
+
+  ASSERT_TRUE(vqttest::WaitFor([&] { return Lookups(LinesByConnection(sim_), 6) == 1; }))
+      << watch.err();
+  EXPECT_EQ(watch.StopWith(GetParam().signal), 0) << watch.err();
+  EXPECT_EQ(watch.out(), "") << "no level before the first poll is whole";
+  ASSERT_TRUE(sim_.WaitForOpenConnections(0));
+  EXPECT_EQ(Lookups(LinesByConnection(sim_), kLastSlot), 0) << "the poll went on";
+
+  if (!GetParam().record) return;
+  const auto connections = vqtsim::LoadRecording(recording);
+  ASSERT_FALSE(connections.empty());
+  for (const auto& connection : connections) {
+    EXPECT_EQ(connection.events.back().kind, vqtsim::RecordedEvent::Kind::kClose)
+        << "connection " << connection.number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, WatchMidPollStopTest,
+                         ::testing::Values(MidPollStop{"Sigterm", SIGTERM, false},
+                                           MidPollStop{"Sigint", SIGINT, false},
+                                           MidPollStop{"SigtermRecording", SIGTERM, true},
+                                           MidPollStop{"SigintRecording", SIGINT, true}),
+                         [](const ::testing::TestParamInfo<MidPollStop>& s) {
+                           return std::string(s.param.name);
                          });
 
 // The bash completion offers the command and its options.
