@@ -19,9 +19,14 @@ if(VQTCLI_QEMU_ARM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VQTCLI_QEMU_ARM} -L ${VQTCLI_ARM_SYSROOT})
 endif()
 
-# Libraries and headers of the target come from the cross toolchain's own directories; programs
-# used while building (cmake, ninja) come from the build machine.
-set(CMAKE_FIND_ROOT_PATH ${VQTCLI_ARM_SYSROOT})
+# Libraries and headers of the target come from the cross toolchain's own directories and from
+# a staging root of the device's libraries (the armhf packages unpacked with dpkg-deb -x, or a
+# DESTDIR install of the ARM build), given as VQTCLI_STAGING_ROOT or as a CMAKE_PREFIX_PATH
+# below it (its usr folder): a prefix outside every root is never searched, so a host's
+# -DCMAKE_PREFIX_PATH=<staging root>/usr would not find VqtCli otherwise. Programs used while
+# building (cmake, ninja) come from the build machine.
+set(VQTCLI_STAGING_ROOT "" CACHE PATH "A staging root holding the device's libraries")
+set(CMAKE_FIND_ROOT_PATH ${VQTCLI_ARM_SYSROOT} ${VQTCLI_STAGING_ROOT} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,4 +1,5 @@
-/*
+/**
+ * @file
  * The CLI socket client: one connection to the device's CLI service over a local UNIX stream
  * socket. It learns the service's prompt on connecting, writes each command as one line and
  * takes the text that arrives before the next prompt as the reply.
@@ -22,7 +23,7 @@
 extern "C" {
 #endif
 
-/*
+/**
  * The longest reply one read takes in: 32 MiB. A read that has taken in more without ending,
  * kept or dropped, fails with EMSGSIZE, so that a service streaming without end cannot grow the
  * host without bound or keep a call from returning. The terminator (the prompt) is not counted:
@@ -30,10 +31,10 @@ extern "C" {
  */
 #define K7_CLI_MAX_READ_BYTES 33554432
 
-/* Opaque connection record; callers hold only a pointer to it. */
+/** Opaque connection record; callers hold only a pointer to it. */
 typedef struct k7_cli_handle k7_cli_handle;
 
-/*
+/**
  * Creates a handle for the service at `path`, connects and learns the prompt. `timeout_ms` is
  * the handle's default quiet period. Returns a new handle, owned by the caller and released
  * with k7_cli_shutdown(), or NULL with errno:
@@ -45,7 +46,7 @@ typedef struct k7_cli_handle k7_cli_handle;
  */
 VQTCLI_EXPORT k7_cli_handle* k7_cli_initialise(const char* path, int timeout_ms);
 
-/*
+/**
  * Connects a closed handle and learns the prompt. Returns 1, or 0 with errno as left by the
  * failed socket creation or connect (EAGAIN when the service's queue stayed full for the
  * handle's timeout), EPROTO when the service answered the empty line with no prompt (nothing
@@ -54,7 +55,7 @@ VQTCLI_EXPORT k7_cli_handle* k7_cli_initialise(const char* path, int timeout_ms)
  */
 VQTCLI_EXPORT int k7_cli_open(k7_cli_handle* handle);
 
-/*
+/**
  * Drains what the service sends on its own, writes an empty line and takes everything answered
  * until silence as the prompt. Returns 1, or 0 with EBADF (the handle is closed; nothing
  * changes), EPROTO (the answer was empty, or began with a NUL: an empty prompt would end every
@@ -63,7 +64,7 @@ VQTCLI_EXPORT int k7_cli_open(k7_cli_handle* handle);
  */
 VQTCLI_EXPORT int k7_cli_read_prompt(k7_cli_handle* handle);
 
-/*
+/**
  * Reads from descriptor `fd` (a socket, pipe, FIFO or terminal) until `terminator` (may be
  * NULL) has arrived, until the peer has been silent for `timeout_ms` (0: do not wait), or until
  * end of stream. A signal does not end the wait: it resumes with the time that remained. On
@@ -77,7 +78,7 @@ VQTCLI_EXPORT int k7_cli_read_prompt(k7_cli_handle* handle);
  */
 VQTCLI_EXPORT int k7_cli_read_socket(int fd, char** reply, const char* terminator, int timeout_ms);
 
-/*
+/**
  * One exchange: connects anew if the handle is closed, drains leftovers (a connection that the
  * service closed while idle is replaced by a new one before anything is sent), writes the
  * command and its line feed (in one write whenever the socket takes them at once), reads the
@@ -91,7 +92,7 @@ VQTCLI_EXPORT int k7_cli_read_socket(int fd, char** reply, const char* terminato
 VQTCLI_EXPORT int k7_cli_command(k7_cli_handle* handle, const char* command, char** reply,
                                  int timeout_ms);
 
-/*
+/**
  * k7_cli_command() with the reply required; a timeout_ms of 0 means the handle's default.
  * Returns 1, or 0 with EINVAL (handle, command or reply NULL; nothing is sent) or EIO (a
  * negative timeout_ms always fails the read: EIO, and the handle is closed).
@@ -99,23 +100,23 @@ VQTCLI_EXPORT int k7_cli_command(k7_cli_handle* handle, const char* command, cha
 VQTCLI_EXPORT int k7_cli_query(k7_cli_handle* handle, const char* command, char** reply,
                                int timeout_ms);
 
-/*
+/**
  * k7_cli_command() with the handle's default timeout; the reply is read up to the prompt and
  * dropped. Returns 1, or 0 with EINVAL (handle or command NULL) or EIO.
  */
 VQTCLI_EXPORT int k7_cli_send(k7_cli_handle* handle, const char* command);
 
-/*
+/**
  * Closes the connection; the handle stays valid and reconnects on its next command. Returns
  * the result of close() (0 or -1 with its errno), or -1 with errno untouched when the handle
  * was already closed.
  */
 VQTCLI_EXPORT int k7_cli_close(k7_cli_handle* handle);
 
-/* Closes and releases *handle and sets *handle to NULL; does nothing for NULL or *NULL. */
+/** Closes and releases *handle and sets *handle to NULL; does nothing for NULL or *NULL. */
 VQTCLI_EXPORT void k7_cli_shutdown(k7_cli_handle** handle);
 
-/* Releases *pointer and sets it to NULL; does nothing when pointer is NULL. */
+/** Releases *pointer and sets it to NULL; does nothing when pointer is NULL. */
 VQTCLI_EXPORT void safefree(void** pointer);
 
 #ifdef __cplusplus

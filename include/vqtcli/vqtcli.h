@@ -1,8 +1,9 @@
-// Everything public of the library in one include.
-//
-// Threads: no operation takes a lock. One object (or k7_cli handle) serves one thread at a
-// time; separate objects are separate connections and may be used from different threads at
-// once. A factory holds no state, so one factory may hand out objects to several threads.
+/// @file
+/// Everything public of the library in one include.
+///
+/// Threads: no operation takes a lock. One object (or k7_cli handle) serves one thread at a
+/// time; separate objects are separate connections and may be used from different threads at
+/// once. A factory holds no state, so one factory may hand out objects to several threads.
 #ifndef VQTCLI_VQTCLI_H
 #define VQTCLI_VQTCLI_H
 
