@@ -16,12 +16,36 @@ bool IsServiceStep(ReplayStep::Kind kind) {
 }  // namespace
 
 void ReplayScripts::Count(std::size_t before, std::size_t after) {
-  held_bytes_ = held_bytes_ - before + after;
-  if (held_bytes_ > kMaxLoadedRecordingBytes) {
+  if (held_bytes_ - before + after > kMaxLoadedRecordingBytes) {
     throw std::runtime_error("the recording takes more than the " +
                              std::to_string(kMaxLoadedRecordingBytes) +
                              " bytes of memory a replay may give it");
   }
+  held_bytes_ = held_bytes_ - before + after;
+}
+
+// Room for one more element in `items`, counted before it is taken: the array grows as the
+// standard library would, to twice its size.
+template <class Items>
+void ReplayScripts::MakeRoom(Items& items) {
+  if (items.size() < items.capacity()) return;
+  const std::size_t grown = std::max<std::size_t>(2 * items.capacity(), 4);
+  const std::size_t element = sizeof(typename Items::value_type);
+  Count(items.capacity() * element, grown * element);
+  items.reserve(grown);
+}
+
+void ReplayScripts::Append(std::string& text, const std::string& more) {
+  const std::size_t needed = text.size() + more.size();
+  if (needed > text.capacity()) {
+    // Counted before it is taken, as the string would grow: to twice its room at least.
+    const std::size_t room = std::max(needed, 2 * text.capacity());
+    const std::size_t counted = room + 1 + kAllocationOverheadBytes;
+    Count(HeapBytes(text), counted);
+    text.reserve(room);
+    held_bytes_ = held_bytes_ - counted + HeapBytes(text);
+  }
+  text += more;
 }
 
 void ReplayScripts::AddStep(Building& building, ReplayStep::Kind kind, std::int64_t at,
@@ -41,19 +65,18 @@ void ReplayScripts::AddStep(Building& building, ReplayStep::Kind kind, std::int6
   building.previous = at;
   ReplayScript& script = building.script;
   if (kind == ReplayStep::Kind::kLine) script.longest_line = std::max(script.longest_line, bytes.size());
-  const std::size_t before = script.steps.capacity() * sizeof(ReplayStep);
+  MakeRoom(script.steps);
+  Count(0, HeapBytes(bytes));
   script.steps.push_back(ReplayStep{kind, delay, std::move(bytes)});
-  Count(before, script.steps.capacity() * sizeof(ReplayStep) + HeapBytes(script.steps.back().bytes));
 }
 
 void ReplayScripts::Add(RecordedEvent&& event) {
   auto known = index_.find(event.connection);
   if (known == index_.end()) {
+    MakeRoom(building_);
     known = index_.emplace(event.connection, building_.size()).first;
-    const std::size_t before = building_.capacity() * sizeof(Building);
     building_.emplace_back();
     building_.back().script.number = event.connection;
-    Count(before, building_.capacity() * sizeof(Building));
   }
   Building& building = building_[known->second];
   const bool client = event.from == Side::kClient;
@@ -66,18 +89,16 @@ void ReplayScripts::Add(RecordedEvent&& event) {
         AddStep(building, ReplayStep::Kind::kSend, event.micros, std::move(event.bytes));
         break;
       }
-      std::size_t carried = HeapBytes(building.carry);
-      building.carry += event.bytes;
-      Count(carried, HeapBytes(building.carry));
+      Append(building.carry, event.bytes);
       std::size_t start = 0;
       for (std::size_t end; (end = building.carry.find('\n', start)) != std::string::npos;
            start = end + 1) {
         AddStep(building, ReplayStep::Kind::kLine, event.micros,
                 building.carry.substr(start, end - start));
       }
-      carried = HeapBytes(building.carry);
+      const std::size_t carried = HeapBytes(building.carry);
       building.carry.erase(0, start);
-      if (building.carry.empty()) building.carry.shrink_to_fit();
+      if (building.carry.empty()) building.carry = std::string();
       Count(carried, HeapBytes(building.carry));
       break;
     }

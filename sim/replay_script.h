@@ -63,7 +63,12 @@ class ReplayScripts {
     std::string carry;          // client bytes not yet ended by a line feed
   };
   void AddStep(Building& building, ReplayStep::Kind kind, std::int64_t at, std::string bytes);
+  // Counts a room that was `before` bytes and is to be `after`; throws, before it is taken,
+  // when that would go beyond the bound.
   void Count(std::size_t before, std::size_t after);
+  template <class Items>
+  void MakeRoom(Items& items);
+  void Append(std::string& text, const std::string& more);
 
   std::vector<Building> building_;
   std::map<int, std::size_t> index_;  // connection number -> its place in building_
