@@ -35,10 +35,11 @@ std::optional<std::string> NextLine(std::string& input) {
 }  // namespace
 
 // Loading (before any client) and serving take the recording's room, and one of: the reading
-// of one line of the file (its text, its JSON, its bytes); what the clients hold and the
-// handling of one of their lines (the line, the mismatch's reply).
+// of one line of the file (its text and its JSON string, each up to twice its length as it
+// grows, and the bytes taken from it); what the clients hold and the handling of one of their
+// lines (the line, the mismatch's reply).
 static_assert(kMaxLoadedRecordingBytes +
-                      std::max(3 * kMaxRecordingLineBytes, kMaxHeldBytes + 2 * kMaxLineBytes) +
+                      std::max(5 * kMaxRecordingLineBytes, kMaxHeldBytes + 2 * kMaxLineBytes) +
                       (std::size_t{16} << 20) <=
                   kMaxReplayMemoryBytes,
               "the recording, the load or the clients, and 16 MiB for the program");

@@ -31,7 +31,7 @@ inline const char kReplayMismatchReply[] = "Error: not in the recording at this 
 // The most memory the replay takes, whatever its clients do: the recording as loaded
 // (kMaxLoadedRecordingBytes), what all connections hold together (kMaxHeldBytes, as the
 // service), the handling of one line at a time (and, while loading, of one line of the file:
-// its text, its JSON and its bytes), and the program itself.
+// its text, its JSON string and its bytes), and the program itself.
 constexpr std::size_t kMaxReplayMemoryBytes = std::size_t{256} << 20;
 
 struct ReplayOptions {
