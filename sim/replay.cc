@@ -24,15 +24,23 @@ constexpr std::size_t kSlackBytes = kMaxLineBytes;
 // A connection's input whose room is this much larger than its bytes is shrunk.
 constexpr std::size_t kShrinkAboveBytes = 64 * 1024;
 
-std::optional<std::string> NextLine(std::string& input) {
-  const auto end = input.find('\n');
-  if (end == std::string::npos) return std::nullopt;
-  std::string line = input.substr(0, end);
-  input.erase(0, end + 1);
-  return line;
+}  // namespace
+
+bool Replay::HasLine(Live& live) {
+  const auto feed = live.input.find('\n', live.searched);
+  if (feed != std::string::npos) return true;
+  live.searched = live.input.size();
+  return false;
 }
 
-}  // namespace
+std::optional<std::string> Replay::NextLine(Live& live) {
+  if (!HasLine(live)) return std::nullopt;
+  const auto end = live.input.find('\n', live.searched);
+  std::string line = live.input.substr(0, end);
+  live.input.erase(0, end + 1);
+  live.searched = 0;
+  return line;
+}
 
 // Loading (before any client) and serving take the recording's room, and one of: the reading
 // of one line of the file (its text and its JSON string, each up to twice its length as it
@@ -172,8 +180,8 @@ void Replay::AcceptAll() {
   }
 }
 
-bool Replay::WantsInput(const Live& live) {
-  return !live.done && !live.client_ended && live.input.find('\n') == std::string::npos;
+bool Replay::WantsInput(Live& live) {
+  return !live.done && !live.client_ended && !HasLine(live);
 }
 
 void Replay::ReadFrom(Live& live) {
@@ -185,7 +193,7 @@ void Replay::ReadFrom(Live& live) {
   } else {
     live.input.append(buffer, static_cast<std::size_t>(n));
     const std::size_t longest = live.script != nullptr ? live.script->longest_line : 0;
-    if (live.input.find('\n') == std::string::npos && live.input.size() > longest + kSlackBytes) {
+    if (!HasLine(live) && live.input.size() > longest + kSlackBytes) {
       Mismatch(live, nullptr, "a line longer than any the recording holds");
       return;
     }
@@ -214,7 +222,7 @@ void Replay::DoSteps(Live& live, Clock::time_point now) {
     const std::vector<Step>& steps = live.script->steps;
     if (live.cursor == steps.size()) {
       // Past the recording's end: a further line is not in it; the client's end closes.
-      if (auto line = NextLine(live.input)) {
+      if (auto line = NextLine(live)) {
         if (transcript_) transcript_->OnLine(live.number, *line);
         Mismatch(live, &*line, "the recording has no further line on this connection");
       } else if (live.client_ended) {
@@ -246,10 +254,11 @@ void Replay::DoSteps(Live& live, Clock::time_point now) {
         break;
       }
       case Step::Kind::kLine: {
-        std::optional<std::string> line = NextLine(live.input);
+        std::optional<std::string> line = NextLine(live);
         if (!line && live.client_ended && step.unterminated && live.input == step.bytes) {
           line = std::move(live.input);
           live.input.clear();
+          live.searched = 0;
         }
         if (!line) {
           if (live.client_ended) {
@@ -267,7 +276,7 @@ void Replay::DoSteps(Live& live, Clock::time_point now) {
       }
       case Step::Kind::kClientEnd: {
         if (!live.client_ended) {
-          if (auto line = NextLine(live.input)) {
+          if (auto line = NextLine(live)) {
             if (transcript_) transcript_->OnLine(live.number, *line);
             Mismatch(live, &*line, "the recording has the client end the connection here");
           }

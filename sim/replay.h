@@ -73,6 +73,7 @@ class Replay {
     std::size_t cursor = 0;       // the next step
     Clock::time_point last_done;  // when the step before `cursor` was done
     std::string input;            // client bytes not yet taken as a line
+    std::size_t searched = 0;     // the bytes of `input` known to hold no line feed
     bool client_ended = false;
     // A kSend step's bytes, not copied: every connection that replays them shares the script's.
     const std::string* output = nullptr;
@@ -90,7 +91,11 @@ class Replay {
   // Whether the client's bytes are read now: only while no line of it waits to be taken, so
   // that a client that sends while the replay waits out a delay or an unread greeting is
   // held back by its socket, not buffered.
-  static bool WantsInput(const Live& live);
+  static bool WantsInput(Live& live);
+  // Whether `input` holds a whole line; the search goes on from where the last one ended.
+  static bool HasLine(Live& live);
+  // The first whole line of `input`, taken from it.
+  static std::optional<std::string> NextLine(Live& live);
   void ReadFrom(Live& live);
   // Does every step of `live` that can be done now, and counts again what it holds.
   void Advance(Live& live, Clock::time_point now);
