@@ -5,6 +5,7 @@
 #include "sim/command_line.h"
 #include "sim/control_commands.h"
 #include "sim/recording_modes.h"
+#include "sim/replies_file.h"
 #include "sim/sample_device.h"
 #include "sim/service_options.h"
 
@@ -20,6 +21,9 @@ static_assert(vqtsim::kMaxLineBytes == 1048576 &&
                   vqtsim::kMaxOutboxBytes == std::size_t{4} << 20 &&
                   vqtsim::kMaxDeviceConfigBytes == std::size_t{1} << 20,
               "the help text states the limits");
+static_assert(vqtsim::kMaxRepliesFileBytes == std::size_t{32} << 20 &&
+                  vqtsim::kMaxRepliesLineBytes == std::size_t{16} << 20,
+              "the help text states the replies file's limits");
 
 const char kDescription[] =
     "Stand-in for the device's CLI service: a simulated device behind the CLI line protocol,\n"
@@ -36,7 +40,8 @@ const char kFooter[] =
     "                             accept none for MS milliseconds\n"
     "Submitted e-mail and SMS go to the outbox (--outbox FILE: one JSON object per line).\n"
     "Replies file (--replies FILE): JSON Lines of {\"line\": \"...\", \"reply\": \"...\"};\n"
-    "such a line is answered with that reply, whatever the device would say.\n"
+    "such a line is answered with that reply, whatever the device would say. A regular file\n"
+    "of at most 33554432 bytes (32 MiB), a line at most 16777216 (16 MiB).\n"
     "Transcript (--transcript FILE): JSON Lines of {\"time\", \"connection\", \"event\"\n"
     "(connect, line, drop, disconnect), \"line\", \"reason\"}.\n"
     "Texts of --greeting, --prompt and --after-prompt take \\n, \\r, \\t, \\\\, \\0, \\xHH.\n"

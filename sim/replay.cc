@@ -180,9 +180,7 @@ void Replay::AcceptAll() {
   }
 }
 
-bool Replay::WantsInput(Live& live) {
-  return !live.done && !live.client_ended && !HasLine(live);
-}
+bool Replay::WantsInput(Live& live) { return !live.done && !live.client_ended && !HasLine(live); }
 
 void Replay::ReadFrom(Live& live) {
   char buffer[16384];

@@ -56,15 +56,16 @@ void ReplayScripts::AddStep(Building& building, ReplayStep::Kind kind, std::int6
     const std::uint64_t after =
         static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(building.previous);
     if (IsServiceStep(kind) && after > static_cast<std::uint64_t>(kMaxReplayDelayMicros)) {
-      throw std::runtime_error("a delay of " + std::to_string(after) +
-                               " us since the step before, longer than the " +
-                               std::to_string(kMaxReplayDelayMicros) + " us (an hour) a replay waits");
+      throw std::runtime_error(
+          "a delay of " + std::to_string(after) + " us since the step before, longer than the " +
+          std::to_string(kMaxReplayDelayMicros) + " us (an hour) a replay waits");
     }
     if (IsServiceStep(kind)) delay = static_cast<std::int64_t>(after);
   }
   building.previous = at;
   ReplayScript& script = building.script;
-  if (kind == ReplayStep::Kind::kLine) script.longest_line = std::max(script.longest_line, bytes.size());
+  if (kind == ReplayStep::Kind::kLine)
+    script.longest_line = std::max(script.longest_line, bytes.size());
   MakeRoom(script.steps);
   Count(0, HeapBytes(bytes));
   script.steps.push_back(ReplayStep{kind, delay, std::move(bytes)});

@@ -49,8 +49,7 @@ void ReadTextLines(const std::string& path, const std::string& what, TextFileBou
   struct stat info {};
   if (fstat(fd, &info) != 0) throw std::runtime_error(cannot + ": " + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) {
-    throw std::runtime_error(cannot + ": it is " + KindOf(info.st_mode) +
-                             ", not a regular file");
+    throw std::runtime_error(cannot + ": it is " + KindOf(info.st_mode) + ", not a regular file");
   }
   if (static_cast<std::size_t>(info.st_size) > bounds.file_bytes) {
     throw std::runtime_error(cannot + ": it holds " + std::to_string(info.st_size) +

@@ -282,7 +282,6 @@ TEST(RecordingFile, NamesTheLineThatCannotBeRead) {
   }
 }
 
-
 // --- Reading a recording file: only regular files, within bounds, every fault said ----------
 
 namespace recording_reading {
@@ -325,12 +324,14 @@ TEST(RecordingFile, ALineOrAFileBeyondItsBoundIsRefused) {
   const std::string path = folder.File("recording.jsonl");
   {
     std::ofstream out(path, std::ios::binary);
-    out << kHeader << "\n" << kConnect << "\n"
+    out << kHeader << "\n"
+        << kConnect << "\n"
         << std::string(vqtsim::kMaxRecordingLineBytes, ' ') << "\n"
         << std::string(vqtsim::kMaxRecordingLineBytes + 1, ' ') << "\n";
   }
-  EXPECT_EQ(LoadFault(path), path + " line 4: the line is longer than the 16777216 bytes a line "
-                                    "may hold");
+  EXPECT_EQ(LoadFault(path), path +
+                                 " line 4: the line is longer than the 16777216 bytes a line "
+                                 "may hold");
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << kHeader << "\n";
@@ -347,8 +348,10 @@ TEST(RecordingFile, WhatTheTakerThrowsIsToldWithTheLine) {
   vqttest::ScratchDir folder;
   const std::string path = folder.File("recording.jsonl");
   std::ofstream(path, std::ios::binary)
-      << kHeader << "\n" << kConnect << "\n"
-      << R"({"connection": 1, "us": 5, "event": "data", "from": "service", "data": "x"})" << "\n";
+      << kHeader << "\n"
+      << kConnect << "\n"
+      << R"({"connection": 1, "us": 5, "event": "data", "from": "service", "data": "x"})"
+      << "\n";
   const auto fault_at_data = [&](const std::function<void()>& fault) -> std::string {
     try {
       vqtsim::ReadRecording(path, [&](RecordedEvent&& event) {
@@ -463,11 +466,13 @@ TEST(ReplayScripts, TheLoadedRecordingIsBounded) {
   } catch (const std::runtime_error& error) {
     says = error.what();
   }
-  EXPECT_EQ(says, "the recording takes more than the 134217728 bytes of memory a replay may give it");
+  EXPECT_EQ(says,
+            "the recording takes more than the 134217728 bytes of memory a replay may give it");
   EXPECT_GT(taken, 0);
   EXPECT_LE(scripts.held_bytes(), vqtsim::kMaxLoadedRecordingBytes);
   // A million lines hold at least their steps.
-  EXPECT_LT(static_cast<std::size_t>(taken), vqtsim::kMaxLoadedRecordingBytes / sizeof(ReplayStep) / (1 << 20) + 1);
+  EXPECT_LT(static_cast<std::size_t>(taken),
+            vqtsim::kMaxLoadedRecordingBytes / sizeof(ReplayStep) / (1 << 20) + 1);
 }
 
 }  // namespace replay_scripts

@@ -96,8 +96,8 @@ class ReplayLimits : public ::testing::Test {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
   }
   std::vector<std::string> Arguments(std::vector<std::string> more = {}) const {
-    std::vector<std::string> arguments = {"--socket", socket_, "--replay", recording_,
-                                          "--transcript", transcript_};
+    std::vector<std::string> arguments = {"--socket", socket_,        "--replay",
+                                          recording_, "--transcript", transcript_};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
   }
@@ -137,9 +137,9 @@ TEST_F(ReplayLimits, ARecordingThatCannotBeServedIsRefusedWithASentence) {
     std::string says;
   } cases[] = {
       {fifo, "cannot read the recording file " + fifo + ": it is a FIFO, not a regular file"},
-      {folder_.path(),
-       "cannot read the recording file " + folder_.path() + ": it is a directory, not a "
-                                                            "regular file"},
+      {folder_.path(), "cannot read the recording file " + folder_.path() +
+                           ": it is a directory, not a "
+                           "regular file"},
       {"/dev/zero",
        "cannot read the recording file /dev/zero: it is a character device, not a regular "
        "file"},
@@ -244,8 +244,9 @@ TEST_F(ReplayLimits, AClientThatSendsAheadIsHeldBackInItsSocket) {
   constexpr std::size_t kMost = std::size_t{256} << 20;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteRecording(recording_, {{Service(c.delay_us, c.greeting), Client(c.delay_us + 10, "a\n"),
-                                 Service(c.delay_us + 20, "ok\ncli> "), ClientClose(c.delay_us + 30)}});
+    WriteRecording(recording_,
+                   {{Service(c.delay_us, c.greeting), Client(c.delay_us + 10, "a\n"),
+                     Service(c.delay_us + 20, "ok\ncli> "), ClientClose(c.delay_us + 30)}});
     SimProcess replay(VQT_CLI_SIM_PATH, Arguments(), {0, kAddressLimit});
     ASSERT_EQ(replay.ReadyLine(), "listening on " + socket_ + "\n");
     Sender client(socket_);
