@@ -40,8 +40,7 @@ const char kFooter[] =
     "                             accept none for MS milliseconds\n"
     "Submitted e-mail and SMS go to the outbox (--outbox FILE: one JSON object per line).\n"
     "Replies file (--replies FILE): JSON Lines of {\"line\": \"...\", \"reply\": \"...\"};\n"
-    "such a line is answered with that reply, whatever the device would say. A regular file\n"
-    "of at most 33554432 bytes (32 MiB), a line at most 16777216 (16 MiB).\n"
+    "such a line is answered with that reply, whatever the device would say.\n"
     "Transcript (--transcript FILE): JSON Lines of {\"time\", \"connection\", \"event\"\n"
     "(connect, line, drop, disconnect), \"line\", \"reason\"}.\n"
     "Texts of --greeting, --prompt and --after-prompt take \\n, \\r, \\t, \\\\, \\0, \\xHH.\n"
@@ -57,7 +56,8 @@ const char kFooter[] =
     "inputs and outputs over 1 MiB is refused. So the service stays under 128 MiB of\n"
     "memory, whatever its clients do. Out of file descriptors, new connections wait in the\n"
     "backlog until one closes. Every drop is recorded in the transcript as a \"drop\" event\n"
-    "with a \"reason\".\n\n";
+    "with a \"reason\". A replies file is read when it is a regular file of at most 33554432\n"
+    "bytes (32 MiB), each line at most 16777216 (16 MiB).\n\n";
 
 }  // namespace
 
