@@ -1,5 +1,6 @@
 #include "sim/json_line.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <variant>
@@ -16,6 +17,22 @@ auto Translated(Read&& read) -> decltype(read()) {
   } catch (const nlohmann::json::exception& error) {
     throw JsonError(error.what());
   }
+}
+
+// The member as an `Integer`, converted as the library converts it (a fraction cut off, a
+// boolean 0 or 1, an integer beyond the type wrapped round), but a fraction outside the type
+// refused: the library's cast of it is undefined behaviour.
+template <class Integer>
+Integer WholeNumber(const nlohmann::json& value) {
+  if (value.is_number_float()) {
+    // -min() is 2^(bits-1), exact as a double; NaN fits nowhere.
+    constexpr double low = static_cast<double>(std::numeric_limits<Integer>::min());
+    const double number = value.get<double>();
+    if (!(number > low - 1.0 && number < -low)) {
+      throw JsonError("the number " + value.dump() + " is out of range");
+    }
+  }
+  return value.get<Integer>();
 }
 
 }  // namespace
@@ -86,15 +103,20 @@ std::string ParsedJson::String(const std::string& key) const {
 }
 
 int ParsedJson::Int(const std::string& key) const {
-  return Translated([&] { return impl_->value.at(key).get<int>(); });
+  return Translated([&] { return WholeNumber<int>(impl_->value.at(key)); });
 }
 
 std::int64_t ParsedJson::Int64(const std::string& key) const {
-  return Translated([&] { return impl_->value.at(key).get<std::int64_t>(); });
+  return Translated([&] { return WholeNumber<std::int64_t>(impl_->value.at(key)); });
 }
 
 int ParsedJson::IntOr(const std::string& key, int absent) const {
-  return Translated([&] { return impl_->value.value(key, absent); });
+  return Translated([&] {
+    // A text that is no object: the library's own fault.
+    if (!impl_->value.is_object()) return impl_->value.value(key, absent);
+    if (!impl_->value.contains(key)) return absent;
+    return WholeNumber<int>(impl_->value.at(key));
+  });
 }
 
 std::string ParsedJson::Dump(const std::string& key) const {

@@ -53,7 +53,10 @@ class JsonObject {
 
 // One line of JSON text, read. Its members are read as the JSON library reads them: where an
 // integer is asked for, a number's fraction is cut off and a boolean is 0 or 1. Where a member
-// is missing or of another type, the JSON library's fault is thrown as JsonError.
+// is missing or of another type, the JSON library's fault is thrown as JsonError; a number
+// with a fraction or exponent beyond the integer type asked for, which the library's cast
+// would make undefined, is refused with a JsonError of ours ("the number 1e+300 is out of
+// range").
 class ParsedJson {
  public:
   // Throws JsonError when `line` is not exactly one JSON text (spaces around it aside).

@@ -5,6 +5,7 @@
 #include "sim/command_line.h"
 #include "sim/control_commands.h"
 #include "sim/recording_modes.h"
+#include "sim/replies_file.h"
 #include "sim/sample_device.h"
 #include "sim/service_options.h"
 
@@ -20,6 +21,9 @@ static_assert(vqtsim::kMaxLineBytes == 1048576 &&
                   vqtsim::kMaxOutboxBytes == std::size_t{4} << 20 &&
                   vqtsim::kMaxDeviceConfigBytes == std::size_t{1} << 20,
               "the help text states the limits");
+static_assert(vqtsim::kMaxRepliesFileBytes == std::size_t{32} << 20 &&
+                  vqtsim::kMaxRepliesLineBytes == std::size_t{16} << 20,
+              "the help text states the replies file's limits");
 
 const char kDescription[] =
     "Stand-in for the device's CLI service: a simulated device behind the CLI line protocol,\n"
@@ -52,7 +56,8 @@ const char kFooter[] =
     "inputs and outputs over 1 MiB is refused. So the service stays under 128 MiB of\n"
     "memory, whatever its clients do. Out of file descriptors, new connections wait in the\n"
     "backlog until one closes. Every drop is recorded in the transcript as a \"drop\" event\n"
-    "with a \"reason\".\n\n";
+    "with a \"reason\". A replies file is read when it is a regular file of at most 33554432\n"
+    "bytes (32 MiB), each line at most 16777216 (16 MiB).\n\n";
 
 }  // namespace
 

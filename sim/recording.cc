@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
 #include "sim/json_line.h"
+#include "sim/text_file_lines.h"
 #include "sim/utc_time.h"
 
 namespace vqtsim {
@@ -194,40 +194,48 @@ void RecordingWriter::WriteLine(std::string line) {
   }
 }
 
+std::optional<RecordedEvent> RecordingParser::Parse(const std::string& line) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return std::nullopt;
+  const ParsedJson record(line);
+  if (record.IsObject() && record.Has("recording")) {
+    if (record.IntOr("format", 0) != kFormat) {
+      throw std::runtime_error("a recording of format " + record.Dump("format") + ", not " +
+                               std::to_string(kFormat));
+    }
+    return std::nullopt;
+  }
+  RecordedEvent event = EventOf(record);
+  if (event.kind == RecordedEvent::Kind::kConnect) {
+    connected_.insert(event.connection);
+  } else if (connected_.count(event.connection) == 0) {
+    throw std::runtime_error("an event of connection " + std::to_string(event.connection) +
+                             " before its connect");
+  }
+  return event;
+}
+
+void ReadRecording(const std::string& path, const std::function<void(RecordedEvent&&)>& take) {
+  RecordingParser parser;
+  ReadTextLines(path, "the recording file", {kMaxRecordingLineBytes, kMaxRecordingFileBytes},
+                [&](const std::string& line, int) {
+                  // The JSON library's faults (JsonError) are runtime errors too.
+                  if (std::optional<RecordedEvent> event = parser.Parse(line)) {
+                    take(std::move(*event));
+                  }
+                });
+}
+
 std::vector<RecordedConnection> LoadRecording(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the recording file " + path);
   std::vector<RecordedConnection> connections;
   std::map<int, std::size_t> index;  // connection number -> its place in `connections`
-  std::string text;
-  for (int number = 1; std::getline(in, text); ++number) {
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    const std::string where = path + " line " + std::to_string(number) + ": ";
-    try {
-      const ParsedJson record(text);
-      if (record.IsObject() && record.Has("recording")) {
-        if (record.IntOr("format", 0) != kFormat) {
-          throw std::runtime_error("a recording of format " + record.Dump("format") + ", not " +
-                                   std::to_string(kFormat));
-        }
-        continue;
-      }
-      RecordedEvent event = EventOf(record);
-      auto known = index.find(event.connection);
-      if (known == index.end()) {
-        if (event.kind != RecordedEvent::Kind::kConnect) {
-          throw std::runtime_error("an event of connection " + std::to_string(event.connection) +
-                                   " before its connect");
-        }
-        known = index.emplace(event.connection, connections.size()).first;
-        connections.push_back(RecordedConnection{event.connection, {}});
-      }
-      connections[known->second].events.push_back(std::move(event));
-    } catch (const std::runtime_error& error) {
-      // The JSON library's faults (JsonError) among them.
-      throw std::runtime_error(where + error.what());
+  ReadRecording(path, [&](RecordedEvent&& event) {
+    auto known = index.find(event.connection);
+    if (known == index.end()) {
+      known = index.emplace(event.connection, connections.size()).first;
+      connections.push_back(RecordedConnection{event.connection, {}});
     }
-  }
+    connections[known->second].events.push_back(std::move(event));
+  });
   return connections;
 }
 

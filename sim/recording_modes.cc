@@ -12,6 +12,13 @@ namespace {
 
 static_assert(kProxyReadBytes == 65536 && kMaxConnections == 1024,
               "the help text states the proxy's limits");
+static_assert(kMaxRecordingFileBytes == std::size_t{128} << 20 &&
+                  kMaxRecordingLineBytes == std::size_t{16} << 20 &&
+                  kMaxReplayDelayMicros == 3600000000 &&
+                  kMaxLoadedRecordingBytes == std::size_t{128} << 20 &&
+                  kMaxHeldBytes == std::size_t{80} << 20 && kMaxConnections == 1024 &&
+                  kMaxReplayMemoryBytes == std::size_t{256} << 20,
+              "the help text states the replay's limits");
 
 const char kRecordingHelp[] =
     "Recording and replay (no device, fault or text option goes with them):\n"
@@ -38,7 +45,18 @@ const char kRecordingHelp[] =
 const char kReplayHelpEnd[] =
     "LINE\"\n"
     "                             and the connection is closed; --transcript records it as a\n"
-    "                             \"mismatch\" (with \"reason\", \"line\" and \"expected\").\n\n";
+    "                             \"mismatch\" (with \"reason\", \"line\" and \"expected\").\n"
+    "Replay limits: FILE must be a regular file of at most 134217728 bytes (128 MiB), each\n"
+    "line at most 16777216 (16 MiB), each recorded delay before the service's next step at\n"
+    "most 3600000000 us (an hour), and the recording as loaded at most 128 MiB; beyond any of\n"
+    "them, or on a read error or out of memory, the replay does not start and says which file\n"
+    "and line. The recorded bytes are held once for every connection that replays them. A\n"
+    "client's bytes are read only while none of its lines waits to be taken: a client that\n"
+    "sends while a delay or an unread greeting holds its connection waits in its socket. All\n"
+    "connections together hold at most 80 MiB (beyond it, the one that holds the most is\n"
+    "dropped); at most 1024 are served at once, one more is dropped at once (each a \"drop\"\n"
+    "in the transcript, with its \"reason\"). So the replay stays under 256 MiB of memory.\n"
+    "Out of file descriptors, new connections wait in the backlog until one closes.\n\n";
 
 // What runs, for the stop handler.
 Proxy* running_proxy = nullptr;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "sim/held_bytes.h"
 #include "sim/listener.h"
 #include "sim/service_options.h"
 #include "sim/transcript.h"
@@ -20,73 +21,43 @@ namespace {
 // Client bytes taken in without a line feed beyond the recording's longest line, before the
 // connection is dropped: the service's own bound on a line.
 constexpr std::size_t kSlackBytes = kMaxLineBytes;
-
-std::optional<std::string> NextLine(std::string& input) {
-  const auto end = input.find('\n');
-  if (end == std::string::npos) return std::nullopt;
-  std::string line = input.substr(0, end);
-  input.erase(0, end + 1);
-  return line;
-}
+// A connection's input whose room is this much larger than its bytes is shrunk.
+constexpr std::size_t kShrinkAboveBytes = 64 * 1024;
 
 }  // namespace
 
-Replay::Script Replay::MakeScript(const RecordedConnection& connection) {
-  Script script;
-  script.number = connection.number;
-  std::int64_t previous = 0;  // when the step before the next one happened
-  std::string carry;          // client bytes not yet ended by a line feed
-  const auto add = [&script, &previous](Step::Kind kind, std::int64_t at, std::string bytes) {
-    script.steps.push_back(Step{kind, std::max<std::int64_t>(at - previous, 0), std::move(bytes)});
-    previous = at;
-  };
-  for (const RecordedEvent& event : connection.events) {
-    const bool client = event.from == Side::kClient;
-    switch (event.kind) {
-      case RecordedEvent::Kind::kConnect:
-        previous = event.micros;
-        break;
-      case RecordedEvent::Kind::kData:
-        if (!client) {
-          add(Step::Kind::kSend, event.micros, event.bytes);
-          break;
-        }
-        carry += event.bytes;
-        while (auto line = NextLine(carry)) {
-          script.longest_line = std::max(script.longest_line, line->size());
-          add(Step::Kind::kLine, event.micros, std::move(*line));
-        }
-        break;
-      case RecordedEvent::Kind::kShutdown:
-      case RecordedEvent::Kind::kClose:
-        if (!client) {
-          const bool close = event.kind == RecordedEvent::Kind::kClose;
-          add(close ? Step::Kind::kClose : Step::Kind::kShutdown, event.micros, "");
-          break;
-        }
-        if (!carry.empty()) {
-          script.longest_line = std::max(script.longest_line, carry.size());
-          add(Step::Kind::kLine, event.micros, std::move(carry));
-          script.steps.back().unterminated = true;
-          carry.clear();
-        }
-        add(Step::Kind::kClientEnd, event.micros, "");
-        break;
-    }
-  }
-  for (std::size_t i = 0; i < script.steps.size(); ++i) {
-    const Step& step = script.steps[i];
-    if (step.kind == Step::Kind::kLine && !step.bytes.empty()) {
-      script.first_command = i;
-      break;
-    }
-  }
-  return script;
+bool Replay::HasLine(Live& live) {
+  const auto feed = live.input.find('\n', live.searched);
+  if (feed != std::string::npos) return true;
+  live.searched = live.input.size();
+  return false;
 }
 
+std::optional<std::string> Replay::NextLine(Live& live) {
+  if (!HasLine(live)) return std::nullopt;
+  const auto end = live.input.find('\n', live.searched);
+  std::string line = live.input.substr(0, end);
+  live.input.erase(0, end + 1);
+  live.searched = 0;
+  return line;
+}
+
+// Loading (before any client) and serving take the recording's room, and one of: the reading
+// of one line of the file (its text and its JSON string, each up to twice its length as it
+// grows, and the bytes taken from it); what the clients hold and the handling of one of their
+// lines (the line, the mismatch's reply).
+static_assert(kMaxLoadedRecordingBytes +
+                      std::max(5 * kMaxRecordingLineBytes, kMaxHeldBytes + 2 * kMaxLineBytes) +
+                      (std::size_t{16} << 20) <=
+                  kMaxReplayMemoryBytes,
+              "the recording, the load or the clients, and 16 MiB for the program");
+
 Replay::Replay(ReplayOptions options) : options_(std::move(options)) {
-  for (const RecordedConnection& connection : LoadRecording(options_.recording_path)) {
-    scripts_.push_back(MakeScript(connection));
+  {
+    ReplayScripts scripts;
+    ReadRecording(options_.recording_path,
+                  [&scripts](RecordedEvent&& event) { scripts.Add(std::move(event)); });
+    scripts_ = std::move(scripts).Finish();
   }
   if (!options_.transcript_path.empty()) {
     transcript_ = std::make_unique<Transcript>(options_.transcript_path);
@@ -110,15 +81,18 @@ void Replay::Run() {
     connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
                                       [](const auto& live) { return live->done; }),
                        connections_.end());
+    if (accept_again_at_ && now >= *accept_again_at_) accept_again_at_.reset();
     fds.clear();
     fds.push_back(pollfd{loop_.fd(), POLLIN, 0});
-    fds.push_back(pollfd{listen_fd_, POLLIN, 0});
-    std::optional<Clock::time_point> wake_at;
+    // Out of descriptors, the listener is not polled: its waiting connection would make poll
+    // return at once, again and again.
+    fds.push_back(pollfd{accept_again_at_ ? -1 : listen_fd_, POLLIN, 0});
+    std::optional<Clock::time_point> wake_at = accept_again_at_;
     for (const auto& live : connections_) {
       short events = 0;
-      if (!live->client_ended) events |= POLLIN;
-      if (!live->output.empty()) events |= POLLOUT;
       // A client that ended its side is not polled for input: its end would make poll spin.
+      if (WantsInput(*live)) events |= POLLIN;
+      if (live->output != nullptr) events |= POLLOUT;
       fds.push_back(pollfd{events != 0 ? live->fd : -1, events, 0});
       const auto due = NextDue(*live);
       if (due && (!wake_at || *due < *wake_at)) wake_at = due;
@@ -143,18 +117,21 @@ void Replay::Run() {
       Live& live = *connections_[i];
       const short revents = fds[2 + i].revents;
       if (live.done || revents == 0) continue;
-      if ((revents & POLLOUT) != 0 && !WriteOutput(live)) continue;
-      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !live.client_ended) ReadFrom(live);
+      if ((revents & (POLLOUT | POLLERR | POLLHUP)) != 0 && live.output != nullptr) {
+        WriteOutput(live);
+      }
+      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && WantsInput(live)) ReadFrom(live);
     }
     if (fds[1].revents != 0) AcceptAll();
   }
 }
 
 std::optional<Replay::Clock::time_point> Replay::NextDue(const Live& live) const {
-  if (live.done || live.script == nullptr || !live.output.empty()) return std::nullopt;
+  if (live.done || live.script == nullptr || live.output != nullptr) return std::nullopt;
   if (live.cursor >= live.script->steps.size()) return std::nullopt;
   const Step& step = live.script->steps[live.cursor];
   if (step.kind == Step::Kind::kLine || step.kind == Step::Kind::kClientEnd) return std::nullopt;
+  if (!live.client_reads) return Clock::now();
   return live.last_done + std::chrono::microseconds(step.delay_us);
 }
 
@@ -179,24 +156,31 @@ Replay::Script* Replay::ScriptForNewConnection() {
 
 void Replay::AcceptAll() {
   while (true) {
-    std::optional<Clock::time_point> not_paused;  // the replay does not pause its accepting
-    const int fd = AcceptNext(listen_fd_, &not_paused);
-    if (fd < 0) return;
+    const int fd = AcceptNext(listen_fd_, &accept_again_at_);
+    if (fd < 0) return;  // out of descriptors, the rest wait in the backlog until one frees
     auto live = std::make_unique<Live>();
     live->fd = fd;
     live->number = next_number_++;
     live->last_done = Clock::now();
+    if (transcript_) transcript_->OnConnect(live->number);
+    if (connections_.size() >= kMaxConnections) {
+      // Told at once, by the end of its stream; it takes no recorded connection.
+      Drop(*live, "too many connections");
+      continue;
+    }
     live->script = ScriptForNewConnection();
     live->matched = live->script != nullptr && (!options_.match_first_line || live->script->used);
-    if (transcript_) transcript_->OnConnect(live->number);
     if (live->script == nullptr) {
       Mismatch(*live, nullptr, "the recording has no further connection");
-    } else {
-      Advance(*live, Clock::now());
+      continue;
     }
     connections_.push_back(std::move(live));
+    Recount(*connections_.back());
+    Advance(*connections_.back(), Clock::now());
   }
 }
+
+bool Replay::WantsInput(Live& live) { return !live.done && !live.client_ended && !HasLine(live); }
 
 void Replay::ReadFrom(Live& live) {
   char buffer[16384];
@@ -207,21 +191,36 @@ void Replay::ReadFrom(Live& live) {
   } else {
     live.input.append(buffer, static_cast<std::size_t>(n));
     const std::size_t longest = live.script != nullptr ? live.script->longest_line : 0;
-    if (live.input.find('\n') == std::string::npos && live.input.size() > longest + kSlackBytes) {
+    if (!HasLine(live) && live.input.size() > longest + kSlackBytes) {
       Mismatch(live, nullptr, "a line longer than any the recording holds");
       return;
     }
+    Recount(live);
+    if (live.done) return;
   }
   Advance(live, Clock::now());
 }
 
 void Replay::Advance(Live& live, Clock::time_point now) {
+  DoSteps(live, now);
+  if (live.done) return;
+  // The room of lines taken goes back, so that one long line is not held for good.
+  if (live.input.capacity() > kShrinkAboveBytes && live.input.size() < kShrinkAboveBytes / 2) {
+    live.input.shrink_to_fit();
+  }
+  Recount(live);
+}
+
+void Replay::DoSteps(Live& live, Clock::time_point now) {
   while (!live.done && live.script != nullptr) {
-    if (!live.output.empty() && (!WriteOutput(live) || !live.output.empty())) return;
+    if (live.output != nullptr) {
+      WriteOutput(live);
+      if (live.done || live.output != nullptr) return;
+    }
     const std::vector<Step>& steps = live.script->steps;
     if (live.cursor == steps.size()) {
       // Past the recording's end: a further line is not in it; the client's end closes.
-      if (auto line = NextLine(live.input)) {
+      if (auto line = NextLine(live)) {
         if (transcript_) transcript_->OnLine(live.number, *line);
         Mismatch(live, &*line, "the recording has no further line on this connection");
       } else if (live.client_ended) {
@@ -235,14 +234,16 @@ void Replay::Advance(Live& live, Clock::time_point now) {
       case Step::Kind::kShutdown:
       case Step::Kind::kClose: {
         const Clock::time_point due = live.last_done + std::chrono::microseconds(step.delay_us);
-        if (now < due) return;
+        if (live.client_reads && now < due) return;
         // The next delay counts from when this step was due, so that waking late for one step
         // does not push back every step behind it.
-        live.last_done = due;
+        live.last_done = live.client_reads ? due : now;
         ++live.cursor;
         if (step.kind == Step::Kind::kSend) {
-          live.output = step.bytes;
-          live.written = 0;
+          if (live.client_reads && !step.bytes.empty()) {
+            live.output = &step.bytes;
+            live.written = 0;
+          }
         } else if (step.kind == Step::Kind::kShutdown) {
           shutdown(live.fd, SHUT_WR);
         } else {
@@ -251,10 +252,11 @@ void Replay::Advance(Live& live, Clock::time_point now) {
         break;
       }
       case Step::Kind::kLine: {
-        std::optional<std::string> line = NextLine(live.input);
+        std::optional<std::string> line = NextLine(live);
         if (!line && live.client_ended && step.unterminated && live.input == step.bytes) {
           line = std::move(live.input);
           live.input.clear();
+          live.searched = 0;
         }
         if (!line) {
           if (live.client_ended) {
@@ -272,7 +274,7 @@ void Replay::Advance(Live& live, Clock::time_point now) {
       }
       case Step::Kind::kClientEnd: {
         if (!live.client_ended) {
-          if (auto line = NextLine(live.input)) {
+          if (auto line = NextLine(live)) {
             if (transcript_) transcript_->OnLine(live.number, *line);
             Mismatch(live, &*line, "the recording has the client end the connection here");
           }
@@ -323,21 +325,45 @@ void Replay::Mismatch(Live& live, const std::string* line, const std::string& re
   Close(live);
 }
 
-bool Replay::WriteOutput(Live& live) {
-  while (live.written < live.output.size()) {
-    const ssize_t n = send(live.fd, live.output.data() + live.written,
-                           live.output.size() - live.written, MSG_NOSIGNAL | MSG_DONTWAIT);
+void Replay::WriteOutput(Live& live) {
+  const std::string& output = *live.output;
+  while (live.written < output.size()) {
+    const ssize_t n = send(live.fd, output.data() + live.written, output.size() - live.written,
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-      Close(live);  // the client is gone
-      return false;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      // The client reads no more. What it wrote before it went is still read, up to its end
+      // of stream, and matched: its last line is no mismatch for want of a reader.
+      live.client_reads = false;
+      break;
     }
     live.written += static_cast<std::size_t>(n);
   }
-  live.output.clear();
+  live.output = nullptr;
   live.written = 0;
-  return true;
+}
+
+void Replay::Drop(Live& live, const std::string& reason) {
+  if (transcript_) transcript_->OnDrop(live.number, reason);
+  live.mismatched = true;
+  Close(live);
+}
+
+void Replay::Recount(Live& live) {
+  const std::size_t holds = live.done ? 0 : sizeof(Live) + HeapBytes(live.input);
+  held_bytes_ = held_bytes_ - live.counted + holds;
+  live.counted = holds;
+  while (held_bytes_ > kMaxHeldBytes) {
+    Live* largest = nullptr;
+    for (auto& other : connections_) {
+      if (!other->done && (largest == nullptr || other->counted > largest->counted)) {
+        largest = other.get();
+      }
+    }
+    if (largest == nullptr) return;
+    Drop(*largest, "replay memory over the limit");
+  }
 }
 
 void Replay::Close(Live& live) {
@@ -358,6 +384,8 @@ void Replay::Close(Live& live) {
   close(live.fd);
   live.fd = -1;
   live.done = true;
+  accept_again_at_.reset();  // a descriptor is free again
+  Recount(live);
   if (transcript_) transcript_->OnDisconnect(live.number);
 }
 

@@ -2,6 +2,8 @@
 // (their key order, escapes, and what becomes of bytes that are not UTF-8), and the sentence
 // that names a replies file's malformed line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -152,6 +154,37 @@ TEST(RepliesFile, LaterEntriesWinAndEscapesAreDecoded) {
   const std::map<std::string, std::string> expected = {
       {"a", "second"}, {"b", std::string("x\0y\n\xc3\xbc", 6)}, {"d", "last key wins"}};
   EXPECT_EQ(vqtsim::LoadReplies(path), expected);
+}
+
+// Only a regular file within its bounds is read; anything else is refused with a sentence, at
+// once (a FIFO without a writer is not waited on).
+TEST(RepliesFile, OnlyARegularFileWithinItsBoundsIsRead) {
+  vqttest::ScratchDir folder;
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string long_line = folder.File("long.jsonl");
+  std::ofstream(long_line, std::ios::binary)
+      << R"({"line": "a", "reply": "b"})"
+      << "\n"
+      << std::string(vqtsim::kMaxRepliesLineBytes + 1, ' ') << "\n";
+  const std::string large = folder.File("large.jsonl");
+  std::ofstream(large, std::ios::binary) << R"({"line": "a", "reply": "b"})"
+                                         << "\n";
+  ASSERT_EQ(truncate(large.c_str(), vqtsim::kMaxRepliesFileBytes + 1), 0);  // sparse
+  const struct {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {fifo, "cannot read the replies file " + fifo + ": it is a FIFO, not a regular file"},
+      {folder.path(), "cannot read the replies file " + folder.path() +
+                          ": it is a directory, not a regular "
+                          "file"},
+      {long_line, long_line + " line 2: the line is longer than the 16777216 bytes a line may "
+                              "hold"},
+      {large, "cannot read the replies file " + large +
+                  ": it holds 33554433 bytes, more than the 33554432 a file may hold"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadError(c.path), c.says);
 }
 
 }  // namespace

@@ -2,13 +2,19 @@
 // valid JSON, and the file is private to its owner.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "sim/json_line.h"
 #include "sim/recording.h"
+#include "sim/replay_script.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/support/record_time.h"
 
@@ -275,5 +281,200 @@ TEST(RecordingFile, NamesTheLineThatCannotBeRead) {
         << error.what();
   }
 }
+
+// --- Reading a recording file: only regular files, within bounds, every fault said ----------
+
+namespace recording_reading {
+
+const std::string kHeader = R"({"recording": "vqt-cli-sim", "format": 1})";
+const std::string kConnect = R"({"connection": 1, "us": 0, "event": "connect"})";
+
+std::string LoadFault(const std::string& path) {
+  try {
+    vqtsim::LoadRecording(path);
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return "taken";
+}
+
+// Nothing but a regular file is read: a FIFO without a writer is refused at once, not waited
+// on, and a directory or an endless device is not taken for an empty recording.
+TEST(RecordingFile, OnlyARegularFileIsRead) {
+  vqttest::ScratchDir folder;
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {folder.path(), "it is a directory, not a regular file"},
+      {fifo, "it is a FIFO, not a regular file"},
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {folder.File("none"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadFault(c.path), "cannot read the recording file " + c.path + ": " + c.says);
+  }
+}
+
+// A line or a file beyond its bound is refused where it goes beyond it, before it is held.
+TEST(RecordingFile, ALineOrAFileBeyondItsBoundIsRefused) {
+  vqttest::ScratchDir folder;
+  const std::string path = folder.File("recording.jsonl");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << kHeader << "\n"
+        << kConnect << "\n"
+        << std::string(vqtsim::kMaxRecordingLineBytes, ' ') << "\n"
+        << std::string(vqtsim::kMaxRecordingLineBytes + 1, ' ') << "\n";
+  }
+  EXPECT_EQ(LoadFault(path), path +
+                                 " line 4: the line is longer than the 16777216 bytes a line "
+                                 "may hold");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << kHeader << "\n";
+  }
+  ASSERT_EQ(truncate(path.c_str(), vqtsim::kMaxRecordingFileBytes + 1), 0);  // sparse
+  EXPECT_EQ(LoadFault(path), "cannot read the recording file " + path +
+                                 ": it holds 134217729 bytes, more than the 134217728 a file "
+                                 "may hold");
+}
+
+// A fault of whoever takes the events is told with the file and line, out of memory too:
+// a load is never cut short as if the file had ended there.
+TEST(RecordingFile, WhatTheTakerThrowsIsToldWithTheLine) {
+  vqttest::ScratchDir folder;
+  const std::string path = folder.File("recording.jsonl");
+  std::ofstream(path, std::ios::binary)
+      << kHeader << "\n"
+      << kConnect << "\n"
+      << R"({"connection": 1, "us": 5, "event": "data", "from": "service", "data": "x"})"
+      << "\n";
+  const auto fault_at_data = [&](const std::function<void()>& fault) -> std::string {
+    try {
+      vqtsim::ReadRecording(path, [&](RecordedEvent&& event) {
+        if (event.kind == RecordedEvent::Kind::kData) fault();
+      });
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+    return "taken";
+  };
+  EXPECT_EQ(fault_at_data([] { throw std::bad_alloc(); }),
+            path + " line 3: out of memory while loading the file");
+  EXPECT_EQ(fault_at_data([] { throw std::runtime_error("no room"); }), path + " line 3: no room");
+  EXPECT_EQ(fault_at_data([] {}), "taken");
+}
+
+// A number whose conversion would be undefined is refused in the parser's stead.
+TEST(RecordingFile, ANumberBeyondItsTypeIsRefused) {
+  for (const char* number : {"1e300", "9.3e18", "-9.3e18"}) {
+    try {
+      vqtsim::ParseEvent(std::string(R"({"connection": 1, "us": )") + number +
+                         R"(, "event": "connect"})");
+      ADD_FAILURE() << "taken: " << number;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("is out of range"), std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_ANY_THROW(vqtsim::ParseEvent(R"({"connection": 3e9, "us": 0, "event": "connect"})"));
+}
+
+}  // namespace recording_reading
+
+// --- The replay's scripts: delays bounded without overflow, the loaded recording bounded ----
+
+namespace replay_scripts {
+
+using vqtsim::ReplayScripts;
+using vqtsim::ReplayStep;
+
+RecordedEvent At(std::int64_t micros, RecordedEvent::Kind kind, Side from, std::string bytes) {
+  RecordedEvent event;
+  event.connection = 1;
+  event.micros = micros;
+  event.kind = kind;
+  event.from = from;
+  event.bytes = std::move(bytes);
+  return event;
+}
+
+// A delay of the service of up to an hour is kept to the microsecond; beyond it the recording
+// is refused, even where the difference of the times would overflow. A client's line may come
+// any time later.
+TEST(ReplayScripts, DelaysOfTheServiceUpToAnHour) {
+  using Kind = RecordedEvent::Kind;
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    std::int64_t connect, at;
+    Kind kind;
+    Side from;
+    std::string says;  // "" for taken
+  } cases[] = {
+      {0, 3600000000, Kind::kData, Side::kService, ""},
+      {0, 3600000000, Kind::kShutdown, Side::kService, ""},
+      {-5, 3599999995, Kind::kClose, Side::kService, ""},
+      {0, 3600000001, Kind::kData, Side::kService,
+       "a delay of 3600000001 us since the step before, longer than the 3600000000 us (an hour) "
+       "a replay waits"},
+      {0, 1000000000000000, Kind::kClose, Side::kService,
+       "a delay of 1000000000000000 us since the step before, longer than the 3600000000 us (an "
+       "hour) a replay waits"},
+      {kMin, kMax, Kind::kData, Side::kService,
+       "a delay of 18446744073709551615 us since the step before, longer than the 3600000000 us "
+       "(an hour) a replay waits"},
+      {kMax, kMin, Kind::kData, Side::kService, ""},  // earlier: no delay
+      {0, kMax, Kind::kData, Side::kClient, ""},
+      {kMin, kMax, Kind::kClose, Side::kClient, ""},
+  };
+  for (const auto& c : cases) {
+    ReplayScripts scripts;
+    scripts.Add(At(c.connect, Kind::kConnect, Side::kClient, ""));
+    std::string says;
+    try {
+      scripts.Add(At(c.at, c.kind, c.from, "x\n"));
+    } catch (const std::runtime_error& error) {
+      says = error.what();
+    }
+    EXPECT_EQ(says, c.says) << c.connect << " to " << c.at;
+    if (!says.empty()) continue;
+    const auto done = std::move(scripts).Finish();
+    ASSERT_EQ(done.size(), 1u);
+    ASSERT_FALSE(done[0].steps.empty());
+    const ReplayStep& step = done[0].steps[0];
+    const bool service = c.from == Side::kService;
+    const std::int64_t expected = service && c.at > c.connect ? c.at - c.connect : 0;
+    EXPECT_EQ(step.delay_us, expected) << c.connect << " to " << c.at;
+  }
+}
+
+// Every byte of the recording is counted as held, the steps a client's line feeds make too:
+// a recording that would take more than its bound is refused while it loads.
+TEST(ReplayScripts, TheLoadedRecordingIsBounded) {
+  using Kind = RecordedEvent::Kind;
+  ReplayScripts scripts;
+  scripts.Add(At(0, Kind::kConnect, Side::kClient, ""));
+  const std::string feeds(1 << 20, '\n');  // a million empty lines, as steps
+  std::string says;
+  int taken = 0;
+  try {
+    for (; taken < 1000; ++taken) scripts.Add(At(1, Kind::kData, Side::kClient, feeds));
+  } catch (const std::runtime_error& error) {
+    says = error.what();
+  }
+  EXPECT_EQ(says,
+            "the recording takes more than the 134217728 bytes of memory a replay may give it");
+  EXPECT_GT(taken, 0);
+  EXPECT_LE(scripts.held_bytes(), vqtsim::kMaxLoadedRecordingBytes);
+  // A million lines hold at least their steps.
+  EXPECT_LT(static_cast<std::size_t>(taken),
+            vqtsim::kMaxLoadedRecordingBytes / sizeof(ReplayStep) / (1 << 20) + 1);
+}
+
+}  // namespace replay_scripts
 
 }  // namespace
