@@ -18,6 +18,8 @@ enum ExitStatus : int {
                        // multi-line one
   kBadInputReply = 7,  // an input answered neither "high" nor "low"
   kUnknownCard = 8,    // the slot holds no card of a known board type
+  kRecordingIncomplete = 9,  // the command succeeded, but its --record recording broke off
+                             // (standard error said what was lost)
 };
 
 }  // namespace vqttool

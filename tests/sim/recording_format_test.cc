@@ -9,6 +9,8 @@
 
 #include "sim/json_line.h"
 #include "sim/recording.h"
+#include "sim/recording_file.h"
+#include "sim/recording_writer.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/support/record_time.h"
 
@@ -122,7 +124,10 @@ TEST(RecordingFormat, EachEventIsOneLineInItsKeyOrder) {
 TEST(RecordingFile, HeaderNamesTheFormatTargetAndStart) {
   vqttest::ScratchDir folder;
   const std::string path = folder.File("recording.jsonl");
-  { vqtsim::RecordingWriter writer(path, "/run/cli \"\xff\".socket"); }
+  {
+    vqtsim::RecordingWriter writer(vqtsim::CreateRecordingFile(path, false), path,
+                                   "/run/cli \"\xff\".socket", nullptr);
+  }
   std::ifstream in(path, std::ios::binary);
   std::string header;
   ASSERT_TRUE(std::getline(in, header));
@@ -218,7 +223,8 @@ TEST(RecordingFile, WrittenPrivatelyAndLoadedByConnection) {
   const std::string path = folder.File("recording.jsonl");
   std::vector<RecordedEvent> written;
   {
-    vqtsim::RecordingWriter writer(path, "/devices/cli_no_auth/cli.socket");
+    vqtsim::RecordingWriter writer(vqtsim::CreateRecordingFile(path, false), path,
+                                   "/devices/cli_no_auth/cli.socket", nullptr);
     RecordedEvent connect;
     connect.connection = 1;
     written.push_back(connect);
