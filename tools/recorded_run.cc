@@ -20,15 +20,19 @@ constexpr std::chrono::milliseconds kLastCloses{1000};
 
 std::string recorded_service;  // while a RecordedRun lives
 
-// What the stop handler removes, as text a signal handler can use: "" when nothing.
+// What the stop handler removes, as text a signal handler can use: "" when nothing; and the
+// process that made them (a child of the tool's, bounded_run.h, inherits the handler).
 char socket_to_remove[128];
 char folder_to_remove[64];
+pid_t owner = 0;
 
 // SIGINT or SIGTERM while the command runs: the proxy's socket and folder go, and the signal
 // then ends the tool as it would have without the recording (status 128 + N to the shell).
 extern "C" void RemoveFolderOnSignal(int number) {
-  if (socket_to_remove[0] != '\0') unlink(socket_to_remove);
-  if (folder_to_remove[0] != '\0') rmdir(folder_to_remove);
+  if (getpid() == owner) {
+    if (socket_to_remove[0] != '\0') unlink(socket_to_remove);
+    if (folder_to_remove[0] != '\0') rmdir(folder_to_remove);
+  }
   signal(number, SIG_DFL);
   raise(number);  // delivered once this handler returns
 }
@@ -65,16 +69,19 @@ RecordedRun::RecordedRun(const std::string& recording, const std::string& servic
   options.recording_path = recording;
   options.replace_recording = replace;
   options.program = "vqtcli";
+  // Before the socket is made: there is no moment at which a stop leaves it behind.
+  std::strcpy(socket_to_remove, options.socket_path.c_str());
+  std::strcpy(folder_to_remove, folder_.c_str());
+  owner = getpid();
+  HandleUnlessIgnored(SIGINT, &saved_int_);
+  HandleUnlessIgnored(SIGTERM, &saved_term_);
   try {
     proxy_ = std::make_unique<vqtsim::Proxy>(options);
   } catch (...) {
+    RestoreSignals();
     rmdir(folder_.c_str());
     throw;
   }
-  std::strcpy(socket_to_remove, options.socket_path.c_str());
-  std::strcpy(folder_to_remove, folder_.c_str());
-  HandleUnlessIgnored(SIGINT, &saved_int_);
-  HandleUnlessIgnored(SIGTERM, &saved_term_);
   // No signal for the proxy's thread: SIGINT and SIGTERM reach the command's (watch waits for
   // them), not a thread that would end the tool by their default action.
   thread_ = vqtsim::SignalFreeThread([proxy = proxy_.get()] {
@@ -91,6 +98,12 @@ RecordedRun::RecordedRun(const std::string& recording, const std::string& servic
 
 RecordedRun::~RecordedRun() { End(); }
 
+void RecordedRun::RestoreSignals() {
+  sigaction(SIGINT, &saved_int_, nullptr);
+  sigaction(SIGTERM, &saved_term_, nullptr);
+  socket_to_remove[0] = folder_to_remove[0] = '\0';
+}
+
 bool RecordedRun::End() {
   if (ended_) return complete_;
   ended_ = true;
@@ -99,9 +112,7 @@ bool RecordedRun::End() {
   complete_ = proxy_->FinishRecording();
   proxy_.reset();  // closes what is left, removes the socket
   rmdir(folder_.c_str());
-  sigaction(SIGINT, &saved_int_, nullptr);
-  sigaction(SIGTERM, &saved_term_, nullptr);
-  socket_to_remove[0] = folder_to_remove[0] = '\0';
+  RestoreSignals();
   if (saved_socket_) {
     setenv(kSocketVariable, saved_socket_->c_str(), 1);
   } else {

@@ -42,6 +42,8 @@ class RecordedRun {
   static const char* RecordedService();
 
  private:
+  void RestoreSignals();
+
   std::string folder_;
   std::optional<std::string> saved_socket_;
   std::unique_ptr<vqtsim::Proxy> proxy_;
