@@ -295,6 +295,8 @@ TEST_F(ProxyBetween, ASecondProxyOnTheSameSocketLeavesTheFirstOnesRecordingAlone
     Socket service = AcceptFrom(target_.fd());
     SendAll(service.fd(), "hello\n");
     EXPECT_EQ(ReadBytes(client.fd(), 6), "hello\n");
+    service.Close();
+    EXPECT_TRUE(Ends(client.fd()));
   }
   // Its format line, and the connect, data and close.
   ASSERT_TRUE(vqttest::WaitFor([&] { return LineCount(folder_.File("recording.jsonl")) == 4; }));
