@@ -50,6 +50,13 @@ struct RecordingWriterState {
 
 namespace {
 
+// The thread, woken by a first line, gathers what follows for this long (or until this much
+// waits) and writes it in one go: a thread woken and a write for every event would cost each
+// exchange a few microseconds more (two switches of a single core), and the file is no later
+// for it than a follower of `tail -f` would notice.
+constexpr std::chrono::milliseconds kGatherFor{5};
+constexpr std::size_t kGatherBytes = 64 * 1024;
+
 // Writes `bytes` whole, waiting as long as the file makes it wait; counts in `written` what
 // the file took. 0, or the error that stopped it.
 int WriteAll(int fd, const std::string& bytes, std::size_t* written) {
@@ -118,6 +125,11 @@ void WriteQueued(const std::shared_ptr<RecordingWriterState>& shared_pointer) {
   while (true) {
     shared.to_writer.wait(lock, [&] { return !shared.queued.empty() || shared.closing; });
     if (shared.queued.empty()) break;
+    if (shared.header_written) {
+      shared.to_writer.wait_for(lock, kGatherFor, [&] {
+        return shared.closing || shared.queued.size() >= kGatherBytes;
+      });
+    }
     std::string chunk;
     chunk.swap(shared.queued);
     shared.writing_bytes = chunk.size();
@@ -223,10 +235,11 @@ void RecordingWriter::Write(const RecordedEvent& event) {
       return;
     }
     if (shared.queued.size() + shared.writing_bytes + line.size() <= kMaxUnwrittenRecordingBytes) {
+      const bool first = shared.queued.empty();
       shared.queued += line;
       ++shared.queued_events;
       ++shared.events;
-      shared.to_writer.notify_one();
+      if (first || shared.queued.size() >= kGatherBytes) shared.to_writer.notify_one();
       return;
     }
     ++shared.lost;

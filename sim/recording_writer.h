@@ -1,7 +1,8 @@
 // Writes a recording (sim/recording.h) to its file from a thread of its own, so that the loop
 // that records (the proxy's) never waits for the file: a full disk, a slow card or a file
 // system that hangs costs the recording, never the forwarding. A write to a regular file
-// waits for the disk whatever O_NONBLOCK says, which is why the writing needs a thread.
+// waits for the disk whatever O_NONBLOCK says, which is why the writing needs a thread. The
+// thread writes what came within a few milliseconds of an event in one write.
 //
 // A recording is whole up to the point where it broke off, and nothing after that point is
 // in it: a recording with a hole would replay as a session that never happened. It breaks off
