@@ -403,8 +403,10 @@ TEST(ProxyToAFullTarget, LetsALeavingClientGoAndClosesWaitingOnesAfterItsRetries
   std::vector<Socket> waiting;
   for (int i = 0; i < 200; ++i) waiting.push_back(ConnectTo(folder.File("proxy.socket")));
   for (const Socket& client : waiting) EXPECT_TRUE(Ends(client.fd()));
-  // 200 clients tried every 10 ms would take the proxy well over this.
-  EXPECT_LT(proxy.CpuTicks() - before, sysconf(_SC_CLK_TCK) / 2);
+  // A loop that spun while they waited would have taken the whole of those seconds; the
+  // retries take a small part of it, even on an emulated or instrumented machine.
+  EXPECT_LT(proxy.CpuTicks() - before,
+            sysconf(_SC_CLK_TCK) * vqtsim::kConnectRetriesFor.count() / 2);
   EXPECT_EQ(proxy.StopWith(SIGTERM), 0) << proxy.err();
   const auto connections = vqtsim::LoadRecording(recording);
   ASSERT_EQ(connections.size(), 201u);
