@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <vqtcli/transport.h>
+
 namespace vqtcli {
 
 std::string CliSocketPath() {
@@ -10,3 +12,5 @@ std::string CliSocketPath() {
 }
 
 }  // namespace vqtcli
+
+std::string getCliSocketPath() { return vqtcli::CliSocketPath(); }

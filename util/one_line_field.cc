@@ -1,5 +1,7 @@
 #include "util/one_line_field.h"
 
+#include <vqtcli/transport.h>
+
 namespace vqtcli {
 
 bool IsOneLineField(const std::string& value) {
@@ -9,3 +11,5 @@ bool IsOneLineField(const std::string& value) {
 }
 
 }  // namespace vqtcli
+
+bool isOneLineText(const std::string& text) { return vqtcli::IsOneLineField(text); }
