@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include <vqtcli/transport.h>
-
 namespace vqtcli {
 
 std::string CliSocketPath() {
@@ -12,5 +10,3 @@ std::string CliSocketPath() {
 }
 
 }  // namespace vqtcli
-
-std::string getCliSocketPath() { return vqtcli::CliSocketPath(); }

@@ -1,25 +1,11 @@
-#include "inputs/card_lookup.h"
-
-#include <utility>
-
-#include <vqtcli/transport.h>
+#include <vqtcli/inputs.h>
 
 #include "inputs/board_names.h"
-#include "inputs/input_lines.h"
-
-namespace vqtcli {
-
-CardInfo CardOfType(std::string type) {
-  CardInfo card;
-  BoardNameForType(type, card.boardName);
-  card.boardType = std::move(type);
-  return card;
-}
-
-}  // namespace vqtcli
 
 CardInfo tryToLookUpCard(int slot) {
-  // A connection of the lookup's own, as CardInfoProvider's, closed on every path out.
-  VQTCliCommandSender lookup;
-  return vqtcli::CardOfType(lookup.tryToQueryCliCommand(vqtcli::BoardTypeLine(slot)));
+  // The provider's lookup, on a connection of its own, without its printing name lookup.
+  CardInfo card;
+  CardInfoProvider().get_board_type(slot, card.boardType);
+  vqtcli::BoardNameForType(card.boardType, card.boardName);
+  return card;
 }

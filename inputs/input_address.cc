@@ -1,10 +1,6 @@
 #include "inputs/input_address.h"
 
-#include <utility>
-#include <vector>
-
 #include <vqtcli/inputs.h>
-#include <vqtcli/string_splitter.h>
 
 #include "inputs/input_name_pattern.h"
 #include "inputs/slot_number.h"
@@ -12,14 +8,15 @@
 namespace vqtcli {
 
 bool ParseInputName(const std::string& name, InputAddress& address) {
-  // The same three steps as VQTCliInputReader's read: the pattern, the split, the slot.
+  // The read's three steps: the pattern, the split at "." into two fields, the slot. A name
+  // that matches the pattern holds digits and at most one other byte, neither first nor last;
+  // it splits into two fields exactly when that byte is the full stop.
   if (!MatchesInputNamePattern(name)) return false;
-  std::vector<std::string> fields = StringSplitter().splitString(name, '.');
+  const std::size_t dot = name.find('.');
   int slot = 0;
-  if (fields.size() != 2 || !ParseSlotNumber(fields[0], slot)) return false;
+  if (dot == std::string::npos || !ParseSlotNumber(name.data(), dot, slot)) return false;
   address.slot = slot;
-  address.slot_text = std::move(fields[0]);
-  address.input_text = std::move(fields[1]);
+  address.dot = dot;
   return true;
 }
 

@@ -1,37 +1,39 @@
 #include <vqtcli/input_poller.h>
 
-#include <sys/types.h>
-
-#include <map>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <vqtcli/exceptions.h>
-#include <vqtcli/inputs.h>
 
-#include "inputs/card_lookup.h"
+#include "inputs/board_names.h"
+#include "inputs/connection_eras.h"
 #include "inputs/input_address.h"
 #include "inputs/input_level.h"
 #include "inputs/input_lines.h"
-#include "inputs/kept_connection.h"
+#include "inputs/unknown_card.h"
 
 namespace vqtcli {
 namespace {
 
-std::vector<InputAddress> AddressesOf(const std::vector<std::string>& names) {
-  std::vector<InputAddress> addresses(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!ParseInputName(names[i], addresses[i])) throw InvalidNameException();
-  }
-  return addresses;
-}
+// An input to poll, and the board name of the card in its slot while it is known.
+struct PolledInput {
+  InputAddress address;
+  std::string slot_text;   // as written
+  std::string input_text;  // as written
+  std::string board_name;  // "": not known
+  unsigned era = 0;        // the connection's era it was learnt in; it holds only in that one
+};
 
-// The input reader's exception for a card it cannot name. `type` is the board type reported.
-[[noreturn]] void ThrowUnknownCard(const std::string& /*type*/) {
-  throw CommandFailureException("Could not read board name from CLI", "");
+std::vector<PolledInput> InputsNamed(const std::vector<std::string>& names) {
+  std::vector<PolledInput> inputs(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    PolledInput& input = inputs[i];
+    if (!ParseInputName(names[i], input.address)) throw InvalidNameException();
+    input.slot_text.assign(names[i], 0, input.address.dot);
+    input.input_text.assign(names[i], input.address.dot + 1, std::string::npos);
+  }
+  return inputs;
 }
 
 }  // namespace
@@ -39,88 +41,65 @@ std::vector<InputAddress> AddressesOf(const std::vector<std::string>& names) {
 class InputPollerState {
  public:
   // The names are judged before the connection is opened, so that a bad one opens nothing.
-  explicit InputPollerState(std::vector<std::string> names)
-      : addresses_(AddressesOf(names)), names_(std::move(names)) {}
+  explicit InputPollerState(const std::vector<std::string>& names) : inputs_(InputsNamed(names)) {}
 
-  const std::vector<std::string>& names() const { return names_; }
+  std::size_t size() const { return inputs_.size(); }
 
   std::string Read(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= addresses_.size()) {
-      throw std::out_of_range("InputPoller: no input " + std::to_string(index));
-    }
-    const InputAddress& input = addresses_[static_cast<std::size_t>(index)];
+    // A negative index becomes one far beyond the end: out_of_range as well.
+    PolledInput& input = inputs_.at(static_cast<std::size_t>(index));
     bool looked_up = false;
     for (;;) {
-      ForgetCardsIfReconnected();
-      std::string board_name;
-      const auto known = board_names_.find(input.slot);
-      if (known != board_names_.end()) {
-        board_name = known->second;
-      } else {
-        board_name = LookUp(input.slot);
+      std::string reply;
+      if (input.board_name.empty() || input.era != eras_.Era(sender_)) {
+        reply = Query(BoardTypeLine(input.address.slot));
+        std::string board_name;
+        if (!BoardNameForType(reply, board_name)) ThrowUnknownCard(reply);
+        LearnCard(input.address.slot, board_name);
         looked_up = true;
       }
-      std::string reply = Query(StatusLine(board_name, input.slot_text, input.input_text));
-      ForgetCardsIfReconnected();
+      reply = Query(StatusLine(input.board_name, input.slot_text, input.input_text));
       if (IsInputLevel(reply)) return reply;
       // The slot may hold a card of another kind by now, whose status lines are named
       // otherwise: looked up again, once.
-      board_names_.erase(input.slot);
+      LearnCard(input.address.slot, "");
       if (looked_up) throw InvalidInputStateException(std::move(reply));
     }
   }
 
  private:
-  // The board name of the card in `slot`, asked on the kept connection; kept while the
-  // connection lasts.
-  std::string LookUp(int slot) {
-    CardInfo card = CardOfType(Query(BoardTypeLine(slot)));
-    // The query may have connected anew: what was learnt before belongs to the old connection.
-    ForgetCardsIfReconnected();
-    if (card.boardName.empty()) ThrowUnknownCard(card.boardType);
-    if (connection_) board_names_[slot] = card.boardName;
-    return std::move(card.boardName);
+  // The sender's query (its exceptions, its messages), and a look at the connection after it.
+  std::string Query(std::string line) {
+    std::string reply = sender_.tryToQueryCliCommand(std::move(line));
+    era_ = eras_.Era(sender_);
+    return reply;
   }
 
-  // The kept connection's query. A failed exchange forgets every card: the service may come
-  // back as a device that restarted with other cards.
-  std::string Query(const std::string& line) {
-    try {
-      return sender_.tryToQueryCliCommand(line);
-    } catch (const CommandFailureException&) {
-      board_names_.clear();
-      throw;
+  // Every input of `slot` shares its card's board name ("": forgotten), learnt in this era.
+  void LearnCard(int slot, const std::string& board_name) {
+    for (PolledInput& input : inputs_) {
+      if (input.address.slot != slot) continue;
+      input.board_name = board_name;
+      input.era = era_;
     }
   }
 
-  void ForgetCardsIfReconnected() {
-    const std::optional<ino_t> now = sender_.Identity();
-    if (!now || now != connection_) board_names_.clear();
-    connection_ = now;
-  }
-
-  std::vector<InputAddress> addresses_;
-  std::vector<std::string> names_;
-  KeptConnection sender_;                   // opened after the names were judged
-  std::optional<ino_t> connection_;         // the one that board_names_ was learnt on
-  std::map<int, std::string> board_names_;  // slot -> board name
+  std::vector<PolledInput> inputs_;
+  VQTCliCommandSender sender_;  // opened after the names were judged
+  ConnectionEras eras_;
+  unsigned era_ = 0;  // the connection's era after the last exchange
 };
 
 }  // namespace vqtcli
 
-InputPoller::InputPoller(std::vector<std::string> inputNames)
-    : state(new vqtcli::InputPollerState(std::move(inputNames))) {}
+InputPoller::InputPoller(const std::vector<std::string>& inputNames)
+    : state(new vqtcli::InputPollerState(inputNames)) {}
 
 InputPoller::~InputPoller() = default;
 
-const std::vector<std::string>& InputPoller::getInputNames() const { return state->names(); }
-
 std::vector<std::string> InputPoller::tryToReadInputStates() {
-  std::vector<std::string> levels;
-  levels.reserve(state->names().size());
-  for (std::size_t i = 0; i < state->names().size(); ++i) {
-    levels.push_back(state->Read(static_cast<int>(i)));
-  }
+  std::vector<std::string> levels(state->size());
+  for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = state->Read(static_cast<int>(i));
   return levels;
 }
 

@@ -1,7 +1,6 @@
 #include "messaging/recipients.h"
 
 #include <vqtcli/exceptions.h>
-#include <vqtcli/messaging.h>
 #include <vqtcli/string_splitter.h>
 
 namespace vqtcli {
@@ -20,7 +19,3 @@ std::vector<std::string> SplitRecipients(const std::string& recipients) {
 }
 
 }  // namespace vqtcli
-
-std::vector<std::string> splitRecipients(const std::string& recipients) {
-  return vqtcli::SplitRecipients(recipients);
-}

@@ -1,3 +1,6 @@
+// The output name rule as hosts ask it. VQTOutputSetter::checkOutputName applies the same rule
+// (the test of both holds them together) without calling this exported function, which a host
+// of its own could otherwise replace for the library too.
 #include <string>
 
 #include <vqtcli/outputs.h>

@@ -19,7 +19,7 @@ OutputSetter::~OutputSetter() = default;
 VQTOutputSetter::VQTOutputSetter(std::string name) : OutputSetter(std::move(name)) {}
 
 void VQTOutputSetter::checkOutputName() {
-  if (!isValidOutputName(outputName)) {
+  if (outputName.empty() || !vqtcli::IsOneLineField(outputName)) {
     throw InvalidNameException();
   }
 }

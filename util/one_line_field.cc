@@ -1,7 +1,5 @@
 #include "util/one_line_field.h"
 
-#include <vqtcli/transport.h>
-
 namespace vqtcli {
 
 bool IsOneLineField(const std::string& value) {
@@ -11,5 +9,3 @@ bool IsOneLineField(const std::string& value) {
 }
 
 }  // namespace vqtcli
-
-bool isOneLineText(const std::string& text) { return vqtcli::IsOneLineField(text); }

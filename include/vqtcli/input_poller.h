@@ -51,25 +51,23 @@ class VQTCLI_EXPORT InputPoller {
   /// InitialisationFailureException when it cannot be opened. Nothing stays open after a
   /// throw. No card is looked up before the first read. The list may be empty, or name an
   /// input twice.
-  explicit InputPoller(std::vector<std::string> inputNames);
+  explicit InputPoller(const std::vector<std::string>& inputNames);
   InputPoller(const InputPoller&) = delete;
   InputPoller& operator=(const InputPoller&) = delete;
 
   /// Closes the connection. Throws nothing.
   ~InputPoller();
 
-  /// The input names, as given to the constructor and in that order.
-  const std::vector<std::string>& getInputNames() const;
-
-  /// Reads every input once, in the order of getInputNames(), and returns their levels in that
-  /// order, each "high" or "low". The first failure ends the poll: it is thrown as
-  /// tryToReadInputState throws it, and the inputs after it are not read.
+  /// Reads every input once, in the order the constructor was given them, and returns their
+  /// levels in that order, each "high" or "low". The first failure ends the poll: it is thrown
+  /// as tryToReadInputState throws it, and the inputs after it are not read. A host that wants
+  /// the other inputs' levels despite one input's failure reads them one by one.
   std::vector<std::string> tryToReadInputStates();
 
-  /// Reads input `index` of getInputNames() and returns its level, "high" or "low".
+  /// Reads input `index` of the constructor's list and returns its level, "high" or "low".
   ///
-  /// REQUIRES: 0 <= index < getInputNames().size(); otherwise throws std::out_of_range and
-  /// sends nothing.
+  /// REQUIRES: 0 <= index < the number of inputs; otherwise throws std::out_of_range and sends
+  /// nothing.
   ///
   /// Throws:
   ///  - CommandFailureException("Error queriing command [<line>]", ""), the sender's, when the

@@ -67,7 +67,6 @@ TEST_F(InputPollerTest, LooksEachCardUpOnceOnItsOwnConnection) {
 
 TEST_F(InputPollerTest, LookupUsesTheNumberAndTheStatusLineKeepsTheTextAsWritten) {
   const auto poller = Poller({"03.02", "3.2"});
-  EXPECT_EQ(poller->getInputNames(), (Lines{"03.02", "3.2"}));
   EXPECT_EQ(poller->tryToReadInputStates(), (Lines{"low", "low"}));
   EXPECT_EQ(service().Commands(),
             (Lines{BoardTypeLine(3), "status.lte03.input_02", "status.lte3.input_2"}));
