@@ -1,6 +1,6 @@
 #include "inputs/input_lines.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace vqtcli {
 
@@ -8,8 +8,11 @@ namespace vqtcli {
 // device's library is counted in bytes).
 
 std::string BoardTypeLine(int slot) {
-  char line[48];  // the head and tail are 36 bytes, an int at most 11
-  std::snprintf(line, sizeof line, "status.device_info.slot[%d].board_type", slot);
+  static const char kHead[] = "status.device_info.slot[";
+  char digits[12];  // an int in decimal: at most 11 bytes, the sign included
+  const char* end = std::to_chars(digits, digits + sizeof digits, slot).ptr;
+  std::string line(kHead, sizeof kHead - 1);
+  line.append(digits, static_cast<std::size_t>(end - digits)).append("].board_type");
   return line;
 }
 
