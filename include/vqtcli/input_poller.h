@@ -24,7 +24,7 @@ class InputPollerState;  // the poller's connection and what it learnt over it
 /// Reads a fixed list of inputs over one connection of its own, which it keeps for its whole
 /// life.
 ///
-/// Each card is looked up once, with the query 'status.device_info.slot[<slot>].board_type' on
+/// Each card is looked up once, with the query 'status.device_info.slot[SLOT].board_type' on
 /// the poller's connection; inputs of one slot share the lookup. A card is looked up again:
 ///  - after a failed exchange: the service may come back as a device that restarted with other
 ///    cards;
@@ -70,7 +70,7 @@ class VQTCLI_EXPORT InputPoller {
   /// nothing.
   ///
   /// Throws:
-  ///  - CommandFailureException("Error queriing command [<line>]", ""), the sender's, when the
+  ///  - CommandFailureException("Error queriing command [LINE]", ""), the sender's, when the
   ///    exchange of the lookup or of the status line breaks or cannot connect (the service is
   ///    away). Every card is then looked up again, and the next read connects anew once the
   ///    service answers. errno and CliFailure::kindOf tell how it broke, as for

@@ -34,13 +34,13 @@ class VQTCLI_EXPORT CardInfo {
 };
 
 /// Looks up the card in `slot` as CardInfoProvider::get_board_name does, on a connection of its
-/// own that is opened for the one query 'status.device_info.slot[<slot>].board_type' and closed
+/// own that is opened for the one query 'status.device_info.slot[SLOT].board_type' and closed
 /// before returning, but prints nothing and tells the board type as well. A type the library
 /// does not know is no failure: the result's boardName is then empty. `slot` is passed on
 /// unchecked.
 ///
 /// Throws InitialisationFailureException when the connection cannot be opened (nothing is
-/// sent), and the query's CommandFailureException("Error queriing command [<line>]", "").
+/// sent), and the query's CommandFailureException("Error queriing command [LINE]", "").
 /// New in 1.2.
 VQTCLI_EXPORT CardInfo tryToLookUpCard(int slot);
 

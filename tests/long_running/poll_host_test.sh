@@ -149,7 +149,7 @@ grep -E '"event":"line"' "$transcript" | sed -E 's/.*"line":"([^"]*)".*/\1/' | g
 # levels, and no line of the library's on standard output.
 "$vqtcli" query 'sim.card 1=K7XYZ' >/dev/null
 wait_for_line "$work/run.err" \
-  "${stamp}poll_host: 1\.[12]: CommandFailureException: Could not read board name from CLI$" \
+  "${stamp}poll_host: 1\.[12]: CommandFailureException: \"Could not read board name from CLI\"$" \
   "the unknown card"
 
 kill -TERM "$host_pid"
