@@ -6,6 +6,7 @@
 #include <vqtcli/inputs.h>
 #include <vqtcli/string_splitter.h>
 
+#include "cli/line_exchange.h"
 #include "inputs/input_level.h"
 #include "inputs/input_name_pattern.h"
 #include "inputs/slot_number.h"
@@ -76,8 +77,9 @@ InputInfo VQTCliInputReader::getInputInfo() {
 std::string VQTCliInputReader::tryToReadInputState() {
   checkInputName();
   const InputInfo info = getInputInfo();
-  std::string reply = sender.tryToQueryCliCommand("status." + info.boardName + info.slotNumber +
-                                                  ".input_" + info.inputNumber);
+  // Only a reply that ended on the prompt is the input's level.
+  std::string reply = vqtcli::LineExchange::QueryInStep(
+      sender, "status." + info.boardName + info.slotNumber + ".input_" + info.inputNumber);
   if (!vqtcli::IsInputLevel(reply)) {
     throw InvalidInputStateException(std::move(reply));
   }

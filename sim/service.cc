@@ -11,6 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "sim/control_commands.h"
 #include "sim/listener.h"
@@ -36,6 +38,44 @@ std::string Joined(std::initializer_list<const std::string*> parts) {
   for (const std::string* part : parts) joined += *part;
   return joined;
 }
+
+// Queues the pieces of one answer, each at the time reached so far, and holds the rest back for
+// `pause` at each of `pauses`: offsets into all the bytes pushed through it (0: before the
+// first). Offsets beyond the answer do nothing.
+class PausedPieces {
+ public:
+  PausedPieces(OutputQueue& output, Clock::time_point due, std::vector<std::size_t> pauses,
+               Clock::duration pause)
+      : output_(output), due_(due), pauses_(std::move(pauses)), pause_(pause) {
+    std::sort(pauses_.begin(), pauses_.end());
+  }
+
+  void Wait(Clock::duration time) { due_ += time; }
+
+  void Push(const std::string& bytes) {
+    std::size_t from = 0;
+    for (;;) {
+      while (next_ < pauses_.size() && pauses_[next_] <= written_ + from) {
+        due_ += pause_;
+        ++next_;
+      }
+      if (from == bytes.size()) break;
+      std::size_t until = bytes.size();
+      if (next_ < pauses_.size()) until = std::min(until, pauses_[next_] - written_);
+      output_.Push(bytes.substr(from, until - from), due_);
+      from = until;
+    }
+    written_ += bytes.size();
+  }
+
+ private:
+  OutputQueue& output_;
+  Clock::time_point due_;
+  std::vector<std::size_t> pauses_;
+  Clock::duration pause_;
+  std::size_t next_ = 0;     // the first pause not yet made
+  std::size_t written_ = 0;  // bytes pushed so far
+};
 
 }  // namespace
 
@@ -157,7 +197,9 @@ void Service::AcceptAll() {
     }
     DeviceAnswer greeting;
     greeting.flood_bytes = faults.greeting_flood_bytes;
-    QueueAnswer(*connection, greeting, options_.greeting, Clock::now());
+    QueueAnswer(*connection, greeting, options_.greeting,
+                Clock::now() + std::chrono::milliseconds(faults.late_greeting_ms),
+                faults.greeting_pauses);
     connections_.push_back(std::move(connection));
     Recount(*connections_.back());
     KeepWithinBound(nullptr);
@@ -291,31 +333,52 @@ void Service::Crash(Connection& connection, const std::string& text) {
 }
 
 void Service::QueueAnswer(Connection& connection, const DeviceAnswer& answer,
-                          const std::string& text, Clock::time_point due) {
+                          const std::string& text, Clock::time_point due,
+                          const std::vector<std::size_t>& pauses) {
   const Faults& faults = options_.faults;
   if (faults.silent || !faults.restless_bytes.empty() || !connection.answering) return;
   QueueFlood(connection, answer.flood_bytes, due);
   if (!answer.prompt) return;
+  PausedPieces out(connection.output, due, pauses,
+                   std::chrono::milliseconds(faults.greeting_pause_ms));
   if (answer.drip_ms > 0) {
     for (char byte : text) {
-      due += std::chrono::milliseconds(answer.drip_ms);
-      connection.output.Push(std::string(1, byte), due);
+      out.Wait(std::chrono::milliseconds(answer.drip_ms));
+      out.Push(std::string(1, byte));
     }
   }
   static const std::string kNothing;
-  const std::string& rest = answer.drip_ms > 0 ? kNothing : text;  // a drip went out bytewise
+  // What a drip or the pieces have not written yet.
+  const std::string* rest = answer.drip_ms > 0 ? &kNothing : &text;
+  if (faults.write_in_pieces && !rest->empty()) {
+    const auto gap = std::chrono::milliseconds(faults.piece_pause_ms);
+    std::size_t from = 0;
+    while (from < rest->size()) {
+      const std::size_t feed = rest->find('\n', from);
+      const std::size_t end = feed == std::string::npos ? rest->size() : feed;
+      if (end > from) {
+        out.Push(rest->substr(from, end - from));
+        out.Wait(gap);
+      }
+      if (feed == std::string::npos) break;
+      out.Push("\n");
+      out.Wait(gap);
+      from = feed + 1;
+    }
+    rest = &kNothing;
+  }
   const std::string& prompt = options_.prompt;
   if (faults.no_prompt) {
-    connection.output.Push(rest, due);
+    out.Push(*rest);
   } else if (faults.split_prompt && prompt.size() >= 2) {
     const std::size_t half = prompt.size() / 2;
     const std::string first = prompt.substr(0, half);
     const std::string second = prompt.substr(half);
-    connection.output.Push(Joined({&rest, &first}), due);
-    connection.output.Push(Joined({&second, &faults.after_prompt}),
-                           due + std::chrono::milliseconds(faults.split_pause_ms));
+    out.Push(Joined({rest, &first}));
+    out.Wait(std::chrono::milliseconds(faults.split_pause_ms));
+    out.Push(Joined({&second, &faults.after_prompt}));
   } else {
-    connection.output.Push(Joined({&rest, &prompt, &faults.after_prompt}), due);
+    out.Push(Joined({rest, &prompt, &faults.after_prompt}));
   }
 }
 
