@@ -1,6 +1,7 @@
 // The CLI socket client. Only this file and the reads it calls touch the CLI service's socket.
 #include <vqtcli/k7_cli.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -87,6 +88,19 @@ bool WriteLine(k7_cli_handle* handle, const char* command, std::size_t len) {
       return false;
     }
   }
+}
+
+// A host started with standard input, output or error closed (as some service managers start
+// daemons) would be handed one of them for the socket, and whatever it or the library then
+// printed would go to the CLI service as command lines. Such a descriptor moves above 2,
+// close-on-exec kept. -1 (errno set) when `fd` is, or when it cannot move.
+int AboveStandardDescriptors(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int reason = errno;
+  close(fd);
+  errno = reason;
+  return moved;
 }
 
 // Closes the handle's connection and fails with errno `reason`.
@@ -200,7 +214,7 @@ int k7_cli_open(k7_cli_handle* handle) {
     errno = EISCONN;
     return 0;
   }
-  handle->fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  handle->fd = AboveStandardDescriptors(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (handle->fd < 0) {
     handle->fd = -1;
     return 0;
