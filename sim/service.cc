@@ -21,7 +21,8 @@
 namespace vqtsim {
 namespace {
 
-// Reads per connection and round, so that one busy client cannot starve the others.
+// Reads per connection and round, so that one busy client cannot starve the others (with
+// kMaxLinesPerRound, which bounds the lines of each round).
 constexpr int kReadsPerRound = 16;
 
 static_assert(kMaxLineBytes == 1048576, "kLineTooLongReply names the limit");
@@ -147,7 +148,8 @@ void Service::Run() {
     if (accepting && fds[1].revents != 0) AcceptAll();
     for (std::size_t i = 0; i < polled; ++i) {
       Connection& connection = *connections_[i];
-      if (connection.fd >= 0 && (fds[first_connection + i].revents & ~POLLOUT) != 0) {
+      if (connection.fd >= 0 &&
+          ((fds[first_connection + i].revents & ~POLLOUT) != 0 || connection.lines_waiting)) {
         ReadFrom(connection);
       }
     }
@@ -166,6 +168,7 @@ int Service::PollTimeoutMs(Clock::time_point now) const {
   if (listen_fd_ < 0) wake_at = back_at_;
   if (listen_fd_ >= 0 && accept_again_at_) wake_at = accept_again_at_;
   for (const auto& connection : connections_) {
+    if (connection->lines_waiting) return 0;
     auto due = connection->output.NextDue();
     if (due && *due > now && (!wake_at || *due < *wake_at)) wake_at = due;
     if (due && *due <= now) return 0;
@@ -207,8 +210,10 @@ void Service::AcceptAll() {
 }
 
 void Service::ReadFrom(Connection& connection) {
+  int lines = 0;
+  if (!HandleLines(connection, &lines)) return;
   char buffer[kReadBytes];
-  for (int round = 0; round < kReadsPerRound && connection.fd >= 0; ++round) {
+  for (int round = 0; round < kReadsPerRound && lines < kMaxLinesPerRound; ++round) {
     ssize_t n = recv(connection.fd, buffer, sizeof(buffer), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -217,26 +222,38 @@ void Service::ReadFrom(Connection& connection) {
       return;
     }
     connection.Append(buffer, static_cast<std::size_t>(n));
-    while (connection.fd >= 0) {
-      auto line = connection.NextLine();
-      if (!line) break;
-      if (line->size() > kMaxLineBytes) {
-        RefuseLongLine(connection);
-        return;
-      }
-      // The room of a long line goes before its answer comes, so that the two are never
-      // counted together.
-      connection.ShrinkInput();
-      HandleLine(connection, *line);
-    }
-    if (connection.fd < 0) return;
-    if (connection.input.size() > kMaxLineBytes) {
-      RefuseLongLine(connection);
-      return;
-    }
-    Recount(connection);
-    KeepWithinBound(&connection);
+    if (!HandleLines(connection, &lines)) return;
   }
+}
+
+bool Service::HandleLines(Connection& connection, int* lines) {
+  connection.lines_waiting = false;
+  while (connection.fd >= 0) {
+    if (*lines == kMaxLinesPerRound) {
+      connection.lines_waiting = true;
+      break;
+    }
+    auto line = connection.NextLine();
+    if (!line) break;
+    ++*lines;
+    if (line->size() > kMaxLineBytes) {
+      RefuseLongLine(connection);
+      return false;
+    }
+    // The room of a long line goes before its answer comes, so that the two are never
+    // counted together.
+    connection.ShrinkInput();
+    HandleLine(connection, *line);
+  }
+  if (connection.fd < 0) return false;
+  // What is left is one unfinished line, unless lines wait.
+  if (!connection.lines_waiting && connection.input.size() > kMaxLineBytes) {
+    RefuseLongLine(connection);
+    return false;
+  }
+  Recount(connection);
+  KeepWithinBound(&connection);
+  return connection.fd >= 0;
 }
 
 void Service::HandleLine(Connection& connection, const std::string& line) {

@@ -50,7 +50,12 @@ class Service {
   void RunPostedTasks();
   int PollTimeoutMs(Clock::time_point now) const;
   void AcceptAll();
+  // Takes the lines left from the last round, then reads, each round up to kMaxLinesPerRound
+  // lines.
   void ReadFrom(Connection& connection);
+  // Handles the whole lines in the connection's input while *lines is below
+  // kMaxLinesPerRound, counting them there. False once the connection has ended.
+  bool HandleLines(Connection& connection, int* lines);
   void HandleLine(Connection& connection, const std::string& line);
   DeviceAnswer Answer(Connection& connection, const std::string& line);
   // Answers a line over kMaxLineBytes with the refusal, then drops the connection.

@@ -30,6 +30,10 @@ constexpr std::size_t kMaxHeldBytes = std::size_t{80} << 20;
 // holds more than kMaxHeldBytes / kMaxConnections (80 KiB): a client holding less is never the
 // one dropped, however many others there are.
 constexpr std::size_t kMaxConnections = 1024;
+// The most lines the service takes from one connection in one round of its loop, in which it
+// serves every connection in turn: a client's line waits behind at most this many of each other
+// client's, however fast they send (the rest wait in their input, which is not read meanwhile).
+constexpr int kMaxLinesPerRound = 16;
 // The most memory the service takes, whatever its clients do: kMaxHeldBytes, what the device
 // keeps (kMaxOutboxBytes, kMaxDeviceConfigBytes), the handling of one line at a time (a line,
 // its answer and its transcript record), and the program itself.
