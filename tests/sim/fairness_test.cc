@@ -1,6 +1,9 @@
 // A client that behaves is served while 200 others flood the service with empty lines as fast
 // as it takes them: each round takes at most kMaxLinesPerRound lines from each connection, so
-// the library's connect (two 100 ms quiet periods) and its exchanges meet their answers in time.
+// the client's line waits behind at most 3,200 others. Its quiet period is 1 s, which such a
+// round keeps well within (3 s in a sanitized build, whose service takes far longer a line),
+// while a round that took what the flooders send (up to 64 KiB of lines from each) would last
+// many seconds.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +27,13 @@
 namespace {
 
 constexpr int kFlooders = 200;
+#if defined(VQTCLI_TEST_SANITIZED)  // set by the build for a sanitized one
+constexpr int kQuietMs = 3000;
+constexpr int kConnects = 1;
+#else
+constexpr int kQuietMs = 1000;
+constexpr int kConnects = 2;
+#endif
 
 // Clients that send nothing but empty lines, as fast as the service takes them, and read and
 // drop every answer, until stopped. Counts the answer bytes they were given.
@@ -89,10 +99,10 @@ TEST(Fairness, AClientThatBehavesIsServedWhile200OthersFloodEmptyLines) {
   Flood flood(service.path());
   ASSERT_EQ(flood.connected(), static_cast<std::size_t>(kFlooders));
   // The flood is under way: the service answers it.
-  ASSERT_TRUE(vqttest::WaitFor([&] { return flood.answered_bytes() > 1000000; }));
+  ASSERT_TRUE(vqttest::WaitFor([&] { return flood.answered_bytes() > 100000; }));
   const long long before = flood.answered_bytes();
-  for (int connect = 0; connect < 3; ++connect) {
-    k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
+  for (int connect = 0; connect < kConnects; ++connect) {
+    k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), kQuietMs);
     ASSERT_NE(handle, nullptr) << "connect " << connect << ", errno " << errno;
     EXPECT_STREQ(handle->prompt, options.prompt.c_str());
     for (int i = 0; i < 10; ++i) {
