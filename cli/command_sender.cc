@@ -5,15 +5,17 @@
 
 #include <vqtcli/transport.h>
 
-#include "cli/broken_exchange.h"
 #include "cli/exchange.h"
 #include "cli/k7_cli_handle.h"
+#include "cli/library_failure.h"
 #include "cli/line_exchange.h"
 #include "cli/socket_path.h"
 
 namespace {
 
+using vqtcli::LibraryFailure;
 using vqtcli::Outcome;
+using Kind = CliFailure::Kind;
 
 // Every exchange of a sender waits at most this long for the service to speak.
 constexpr int kTimeoutMs = 100;
@@ -27,7 +29,7 @@ struct FreeDeleter {
 // sure to keep it (whatever runs before the host looks at errno may change it).
 [[noreturn]] void ThrowBroken(std::string message, Outcome end) {
   const bool too_long = end == Outcome::kTooLong;
-  vqtcli::BrokenExchange failure(std::move(message), too_long);
+  LibraryFailure failure(too_long ? Kind::kReplyTooLong : Kind::kBroken, std::move(message), "");
   errno = too_long ? EMSGSIZE : EIO;
   throw failure;
 }
@@ -64,14 +66,16 @@ void LineExchange::Send(VQTCliCommandSender& sender, const std::string& line, Ou
 std::string LineExchange::QueryInStep(VQTCliCommandSender& sender, const std::string& line) {
   Outcome end = Outcome::kFailed;
   std::string reply = Query(sender, line, &end);
-  if (end != Outcome::kTerminator) throw CommandFailureException(NoAnswerMessage(line), line);
+  if (end != Outcome::kTerminator)
+    throw LibraryFailure(Kind::kUnanswered, NoAnswerMessage(line), line);
   return reply;
 }
 
 void LineExchange::SendInStep(VQTCliCommandSender& sender, const std::string& line) {
   Outcome end = Outcome::kFailed;
   Send(sender, line, &end);
-  if (end != Outcome::kTerminator) throw CommandFailureException(NoAnswerMessage(line), line);
+  if (end != Outcome::kTerminator)
+    throw LibraryFailure(Kind::kUnanswered, NoAnswerMessage(line), line);
 }
 
 }  // namespace vqtcli

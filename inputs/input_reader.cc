@@ -6,6 +6,8 @@
 #include <vqtcli/inputs.h>
 #include <vqtcli/string_splitter.h>
 
+#include "cli/library_failure.h"
+#include "inputs/card_lookup.h"
 #include "inputs/input_level.h"
 #include "inputs/input_name_pattern.h"
 #include "inputs/slot_number.h"
@@ -52,9 +54,13 @@ std::vector<std::string> VQTCliInputReader::getNumbersOutOfInputName() {
 
 std::string VQTCliInputReader::getBoardName(int slot) {
   CardInfoProvider provider;
+  std::string type;
   std::string name;
-  if (!provider.get_board_name(slot, name)) {
-    throw CommandFailureException("Could not read board name from CLI", "");
+  if (!provider.get_board_type_and_name(slot, type, name)) {
+    // The lookup's own line first, as get_board_name prints it; the failure keeps the type.
+    vqtcli::TellUnknownBoardType(type);
+    throw vqtcli::LibraryFailure(CliFailure::Kind::kUnknownCard,
+                                 "Could not read board name from CLI", "", std::move(type));
   }
   return name;
 }

@@ -20,6 +20,11 @@ class VQTCLI_EXPORT CardInfoProvider {
   // true; for an unknown board type prints "Unknown board type: <type>" on standard output,
   // leaves `name` unchanged and returns false. Throws what get_board_type throws.
   bool get_board_name(int slot, std::string& name);
+  // One lookup for both: replaces `type` as get_board_type does and, for a known board type,
+  // sets `name` as get_board_name does and returns true; for an unknown one leaves `name`
+  // unchanged and returns false. Prints nothing. Throws what get_board_type throws; `type`
+  // and `name` are then unchanged. New in 1.2.0.
+  bool get_board_type_and_name(int slot, std::string& type, std::string& name);
 };
 
 // Where an input lives: the texts of its name as written, and the board name of its slot.
