@@ -1,6 +1,4 @@
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <utility>
 
 #include <vqtcli/transport.h>
@@ -10,6 +8,7 @@
 #include "cli/library_failure.h"
 #include "cli/line_exchange.h"
 #include "cli/socket_path.h"
+#include "cli/string_reply.h"
 
 namespace {
 
@@ -19,10 +18,6 @@ using Kind = CliFailure::Kind;
 
 // Every exchange of a sender waits at most this long for the service to speak.
 constexpr int kTimeoutMs = 100;
-
-struct FreeDeleter {
-  void operator()(char* text) const { std::free(text); }
-};
 
 // A broken exchange. The exception keeps how it broke, for CliFailure::kindOf; errno tells the
 // same, as documented for hosts that read it after the catch, though only the exception is
@@ -45,21 +40,19 @@ std::string NoAnswerMessage(const std::string& line) {
 std::string LineExchange::Query(VQTCliCommandSender& sender, const std::string& line,
                                 Outcome* end) {
   if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
-  char* reply = nullptr;
-  std::size_t length = 0;
+  std::string reply;
+  StringReply text(reply);
   k7_cli_handle* handle = sender.cliHandle;
-  *end = handle == nullptr ? Outcome::kFailed
-                           : Exchange(handle, line.c_str(), &reply, &length, kTimeoutMs);
+  *end = handle == nullptr ? Outcome::kFailed : Exchange(handle, line.c_str(), &text, kTimeoutMs);
   if (Failed(*end)) ThrowBroken("Error queriing command [" + line + "]", *end);
-  std::unique_ptr<char, FreeDeleter> owned(reply);
-  return std::string(owned.get(), length);
+  return reply;
 }
 
 void LineExchange::Send(VQTCliCommandSender& sender, const std::string& line, Outcome* end) {
   if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
   k7_cli_handle* handle = sender.cliHandle;
   *end = handle == nullptr ? Outcome::kFailed
-                           : Exchange(handle, line.c_str(), nullptr, nullptr, handle->timeout_ms);
+                           : Exchange(handle, line.c_str(), nullptr, handle->timeout_ms);
   if (Failed(*end)) ThrowBroken("Sending command [" + line + "] to CLI failed", *end);
 }
 
