@@ -21,9 +21,8 @@ class StringReply final : public ReplySink {
   // Gathers the text in `text`, which starts empty.
   explicit StringReply(std::string& text) : text_(text) { text_.clear(); }
 
-  // Grows as kLargeText tells. A text that has moved to the largest room keeps that room's
-  // address space (not its memory: unwritten pages cost none) as long as the string keeps it;
-  // moving the text to a fitting block would be the copy this saves.
+  // Grows by half while the text is at most kHeapText bytes; beyond, it moves once to the
+  // largest room (kLargestText), or grows on by half when the system refuses so large a block.
   bool ReserveBlock(std::size_t block) override {
     if (block > text_.max_size() - size_) return false;
     const std::size_t needed = size_ + block;
@@ -41,16 +40,24 @@ class StringReply final : public ReplySink {
   std::size_t size() const override { return size_; }
   void Commit(std::size_t size) override { size_ = size; }
 
-  // A short text gives up the room of a chunk, as a string made from it would hold it.
+  // A text of up to kLargeText bytes moves to a block that fits it, as a string made from it
+  // would hold it: the copy is short, and the string holds no room it does not need. A longer
+  // one stays where it is, in the largest room, whose address space the string keeps (not its
+  // memory: unwritten pages cost none); moving it would be the copy this saves.
   bool Finish() override {
     text_.resize(size_);
-    if (size_ < kChunkSize) text_.shrink_to_fit();
+    if (size_ <= kLargeText) text_.shrink_to_fit();
     return true;
   }
 
  private:
+  // Up to this many bytes a text grows in the allocator's heap, where a copy stays in the
+  // caches; growing a larger one block by block would copy it, into new pages, each time,
+  // where a malloc'd text grows in place (realloc), so it moves once to the largest room.
+  static constexpr std::size_t kHeapText = std::size_t{64} << 10;
+
   void Grow(std::size_t needed) {
-    if (needed > kLargeText && needed <= kLargestText) {
+    if (needed > kHeapText && needed <= kLargestText) {
       try {
         text_.reserve(kLargestText);
         return;

@@ -50,7 +50,7 @@ class VQTCLI_EXPORT CliFailure {
     // CommandFailureException: a message field would break the line protocol (CR, LF or NUL in
     // a subject or modem; a NUL or an end-marker line in a body); nothing was sent.
     kNotSent,
-    // CommandFailureException: the card in the slot is of an unknown board type.
+    // CommandFailureException: the card in the slot is of an unknown board type (boardTypeOf).
     kUnknownCard,
     // InvalidNameException.
     kBadName,

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
