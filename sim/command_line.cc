@@ -8,10 +8,10 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "sim/assignments.h"
+#include "sim/device/assignments.h"
 #include "sim/escapes.h"
-#include "sim/replies_file.h"
-#include "sim/service.h"
+#include "sim/service/replies_file.h"
+#include "sim/service/service.h"
 
 namespace vqtsim {
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "sim/command_line.h"
-#include "sim/control_commands.h"
+#include "sim/device/control_commands.h"
+#include "sim/device/sample_device.h"
 #include "sim/recording_modes.h"
-#include "sim/replies_file.h"
-#include "sim/sample_device.h"
-#include "sim/service_options.h"
+#include "sim/service/replies_file.h"
+#include "sim/service/service_options.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "sim/service_options.h"
+#include "sim/service/service_options.h"
 
 namespace vqtsim {
 namespace {

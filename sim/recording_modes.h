@@ -1,4 +1,4 @@
-// vqt-cli-sim's recording proxy and replay (sim/proxy.h, sim/replay.h), which run in place of
+// vqt-cli-sim's recording proxy and replay (sim/recorder/), which run in place of
 // the simulated service: their options on the program's command line, the help text that
 // describes them, and their run until SIGINT or SIGTERM.
 #ifndef VQTCLI_SIM_RECORDING_MODES_H
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/proxy.h"
-#include "sim/replay.h"
+#include "sim/recorder/proxy.h"
+#include "sim/recorder/replay.h"
 
 namespace vqtsim {
 

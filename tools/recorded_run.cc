@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "service_path.h"
-#include "sim/proxy.h"
+#include "sim/recorder/proxy.h"
 
 namespace vqttool {
 namespace {

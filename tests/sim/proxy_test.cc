@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/listener.h"
-#include "sim/proxy.h"
-#include "sim/recording.h"
+#include "sim/loop/listener.h"
+#include "sim/recorder/proxy.h"
+#include "sim/recorder/recording.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/sim/sim_program.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/json_line.h"
-#include "sim/recording.h"
-#include "sim/replay_script.h"
+#include "sim/base/json_line.h"
+#include "sim/recorder/recording.h"
+#include "sim/recorder/replay_script.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/support/record_time.h"
 
