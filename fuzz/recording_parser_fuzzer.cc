@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/recorder/recording.h"
+#include "sim/recorder/recording_reader.h"
 #include "sim/recorder/replay_script.h"
 
 namespace {

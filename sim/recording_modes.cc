@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "sim/recorder/recording_reader.h"
 #include "sim/service/service_options.h"
 
 namespace vqtsim {
@@ -50,9 +51,11 @@ const char kRecordingHelp[] =
     "                             disk), the recording breaks off there: that is said at once on\n"
     "                             standard error, the forwarding goes on, later events are\n"
     "                             counted, and the file ends with its last whole line and a line\n"
-    "                             {\"recording\": ..., \"broke_off\": TIME, \"reason\", \"events\",\n"
+    "                             {\"recording\": ..., \"broke_off\": TIME, \"reason\", "
+    "\"events\",\n"
     "                             \"lost\"}. On SIGINT or SIGTERM the file gets at most 500 ms to\n"
-    "                             take what waits; exit status 1 when the recording is incomplete.\n"
+    "                             take what waits; exit status 1 when the recording is "
+    "incomplete.\n"
     "  --replace-recording        with --record: replace FILE if it is there\n"
     "  --replay FILE              serve a recording: each connection gets the recorded service\n"
     "                             bytes with their recorded delays as its recorded lines arrive;\n"

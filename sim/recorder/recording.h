@@ -16,18 +16,13 @@
 // exactly. "shutdown": that side stopped sending (a half-close) and still reads. "close": that
 // side closed the connection, or it broke ("reason" says how); the connection ends there.
 // A connection whose service could not be reached is a "connect" and a "close" from the
-// service whose reason names the error. Written by RecordingWriter (sim/recording_writer.h),
-// which also says how a recording that broke off ends.
+// service whose reason names the error. Written by RecordingWriter (recording_writer.h),
+// which also says how a recording that broke off ends; read by recording_reader.h.
 #ifndef VQTCLI_SIM_RECORDING_H
 #define VQTCLI_SIM_RECORDING_H
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace vqtsim {
 
@@ -48,44 +43,6 @@ struct RecordedEvent {
 
 // The event as one line of the file, without its line feed.
 std::string FormatEvent(const RecordedEvent& event);
-// One line of the file back as an event; throws std::runtime_error, with one sentence, when
-// it is not an event line.
-RecordedEvent ParseEvent(const std::string& line);
-
-struct RecordedConnection {
-  int number = 0;
-  std::vector<RecordedEvent> events;  // in the order recorded, the connect first
-};
-
-// What a recording file may hold, so that loading one takes bounded memory. A line, before
-// its line feed: the recorders write at most about 400 KB (a read of 64 KiB, escaped), and the
-// rest is room for a reply edited into one "data" field. The file: days of a host's traffic.
-constexpr std::size_t kMaxRecordingLineBytes = std::size_t{16} << 20;
-constexpr std::size_t kMaxRecordingFileBytes = std::size_t{128} << 20;
-
-// The lines of a recording file, one at a time, in the file's order.
-class RecordingParser {
- public:
-  // One line of the file, without its line feed: its event, or none for a blank line or the
-  // line that names the format. Throws std::runtime_error, with one sentence, when it is
-  // neither, or an event of a connection whose connect has not come.
-  std::optional<RecordedEvent> Parse(const std::string& line);
-
- private:
-  std::set<int> connected_;
-};
-
-// Gives each event of the recording file at `path` to `take`, in the file's order. Only a
-// regular file is read, within kMaxRecordingLineBytes and kMaxRecordingFileBytes. Throws
-// std::runtime_error, with one sentence that names the file and the line, when the file cannot
-// be read, goes beyond a bound, holds a line that is no event, or runs out of memory, and when
-// `take` throws std::runtime_error or std::bad_alloc.
-void ReadRecording(const std::string& path, const std::function<void(RecordedEvent&&)>& take);
-
-// The connections of a recording file, in the order they were accepted. Throws
-// std::runtime_error as ReadRecording does.
-std::vector<RecordedConnection> LoadRecording(const std::string& path);
-
 }  // namespace vqtsim
 
 #endif  // VQTCLI_SIM_RECORDING_H

@@ -12,6 +12,7 @@
 
 #include "sim/base/held_bytes.h"
 #include "sim/loop/listener.h"
+#include "sim/recorder/recording_reader.h"
 #include "sim/service/service_options.h"
 #include "sim/service/transcript.h"
 

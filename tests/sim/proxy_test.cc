@@ -20,7 +20,7 @@
 
 #include "sim/loop/listener.h"
 #include "sim/recorder/proxy.h"
-#include "sim/recorder/recording.h"
+#include "sim/recorder/recording_reader.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/sim/sim_program.h"
 #include "tests/sim/sim_process.h"

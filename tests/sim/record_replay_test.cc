@@ -17,7 +17,7 @@
 #include <vqtcli/k7_cli.h>
 #include <vqtcli/vqtcli.h>
 
-#include "sim/recorder/recording.h"
+#include "sim/recorder/recording_reader.h"
 #include "sim/recorder/replay.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/recorded_session.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "sim/base/json_line.h"
-#include "sim/recorder/recording.h"
 #include "sim/recorder/recording_file.h"
+#include "sim/recorder/recording_reader.h"
 #include "sim/recorder/recording_writer.h"
 #include "sim/recorder/replay_script.h"
 #include "tests/sim/recorded_session.h"

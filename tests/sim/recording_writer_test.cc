@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "sim/base/json_line.h"
-#include "sim/recorder/recording.h"
+#include "sim/recorder/recording_reader.h"
 #include "sim/recorder/recording_writer.h"
 #include "tests/support/open_fds.h"
 #include "tests/support/scratch_dir.h"
