@@ -13,7 +13,6 @@
 #include <stdexcept>
 
 #include "sim/device/control_commands.h"
-#include "sim/loop/listener.h"
 #include "sim/service/transcript.h"
 
 namespace vqtsim {
@@ -40,19 +39,20 @@ std::string Joined(std::initializer_list<const std::string*> parts) {
 }  // namespace
 
 Service::Service(ServiceOptions options, ServiceObserver* observer)
-    : options_(std::move(options)), observer_(observer), device_(options_.device) {
+    : options_(std::move(options)), device_(options_.device) {
   if (!options_.transcript_path.empty()) {
     transcript_ = std::make_unique<Transcript>(options_.transcript_path);
   }
+  observers_.Add(observer);
+  observers_.Add(transcript_.get());
   device_.SetOutboxPath(options_.outbox_path);
-  listen_fd_ = ListenOn(options_.socket_path);
+  loop_.Listen(options_.socket_path);
 }
 
+// The loop then closes the listener and removes the socket file, also while down after a
+// reset: the stale file is still ours.
 Service::~Service() {
   for (auto& connection : connections_) Close(*connection);
-  if (listen_fd_ >= 0) close(listen_fd_);
-  // Also while down after a reset: the stale file is still ours.
-  unlink(options_.socket_path.c_str());
 }
 
 void Service::Stop() { loop_.Stop(); }
@@ -80,88 +80,65 @@ void Service::SetReply(const std::string& line, const std::string& reply) {
 
 void Service::SetFaults(const Faults& faults) { options_.faults = faults; }
 
-void Service::Run() {
-  std::vector<pollfd> fds;
-  while (!loop_.Stopping()) {
-    RunPostedTasks();
-    Clock::time_point now = Clock::now();
-    if (listen_fd_ < 0 && now >= back_at_) ComeBack(now);
+void Service::Run() { loop_.Run(*this); }
 
-    fds.clear();
-    fds.push_back(pollfd{loop_.fd(), POLLIN, 0});
-    if (accept_again_at_ && now >= *accept_again_at_) accept_again_at_.reset();
-    const bool accepting = listen_fd_ >= 0 && !accept_again_at_;
-    if (accepting) fds.push_back(pollfd{listen_fd_, POLLIN, 0});
-    const std::size_t first_connection = fds.size();
-    const std::size_t polled = connections_.size();
-    for (const auto& connection : connections_) {
-      short events = POLLIN;
-      if (connection->output.HasDue(now)) events |= POLLOUT;
-      fds.push_back(pollfd{connection->fd, events, 0});
-    }
-    if (poll(fds.data(), fds.size(), PollTimeoutMs(now)) < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
-    }
-    if (fds[0].revents != 0) loop_.Clear();
-    if (accepting && fds[1].revents != 0) AcceptAll();
-    for (std::size_t i = 0; i < polled; ++i) {
-      Connection& connection = *connections_[i];
-      if (connection.fd >= 0 && (fds[first_connection + i].revents & ~POLLOUT) != 0) {
-        ReadFrom(connection);
-      }
-    }
-    for (auto& connection : connections_) {
-      if (connection->fd >= 0) Flush(*connection);
-    }
-    connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                      [](const auto& connection) { return connection->fd < 0; }),
-                       connections_.end());
-    if (reset_pending_) GoDown();
+bool Service::Prepare(PollRound& round) {
+  RunPostedTasks();
+  if (!loop_.listening() && round.now() >= back_at_) ComeBack(round.now());
+  return true;
+}
+
+void Service::Watch(PollRound& round) {
+  if (!loop_.listening()) round.WakeBy(back_at_);
+  polled_ = connections_.size();
+  for (std::size_t i = 0; i < polled_; ++i) {
+    const Connection& connection = *connections_[i];
+    short events = POLLIN;
+    if (connection.output.HasDue(round.now())) events |= POLLOUT;
+    const std::size_t place = round.Watch(connection.fd, events);
+    if (i == 0) first_polled_ = place;
+    if (auto due = connection.output.NextDue()) round.WakeBy(*due);
   }
 }
 
-int Service::PollTimeoutMs(Clock::time_point now) const {
-  std::optional<Clock::time_point> wake_at;
-  if (listen_fd_ < 0) wake_at = back_at_;
-  if (listen_fd_ >= 0 && accept_again_at_) wake_at = accept_again_at_;
-  for (const auto& connection : connections_) {
-    auto due = connection->output.NextDue();
-    if (due && *due > now && (!wake_at || *due < *wake_at)) wake_at = due;
-    if (due && *due <= now) return 0;
+void Service::Handle(const PollRound& round) {
+  for (std::size_t i = 0; i < polled_; ++i) {
+    Connection& connection = *connections_[i];
+    if (connection.fd >= 0 && (round.Revents(first_polled_ + i) & ~POLLOUT) != 0) {
+      ReadFrom(connection);
+    }
   }
-  if (!wake_at) return -1;
-  auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake_at - now).count();
-  return static_cast<int>(std::max<decltype(wait)>(wait, 0));
+  for (auto& connection : connections_) {
+    if (connection->fd >= 0) Flush(*connection);
+  }
+  connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                    [](const auto& connection) { return connection->fd < 0; }),
+                     connections_.end());
+  if (reset_pending_) GoDown();
 }
 
-void Service::AcceptAll() {
-  while (true) {
-    const int fd = AcceptNext(listen_fd_, &accept_again_at_);
-    if (fd < 0) return;  // out of descriptors, the rest wait in the backlog until one frees
-    auto connection = std::make_unique<Connection>();
-    connection->fd = fd;
-    connection->number = next_number_++;
-    ++open_connections_;
-    if (observer_ != nullptr) observer_->OnConnect(connection->number);
-    if (transcript_) transcript_->OnConnect(connection->number);
-    if (open_connections_ > kMaxConnections) {
-      // Told at once, by the end of its stream, rather than left waiting for a greeting.
-      Drop(*connection, "too many connections");
-      continue;
-    }
-    const Faults& faults = options_.faults;
-    if (!faults.restless_bytes.empty()) {
-      connection->output.PushRepeated(faults.restless_bytes, SIZE_MAX, Clock::now(),
-                                      std::chrono::milliseconds(faults.restless_ms));
-    }
-    DeviceAnswer greeting;
-    greeting.flood_bytes = faults.greeting_flood_bytes;
-    QueueAnswer(*connection, greeting, options_.greeting, Clock::now());
-    connections_.push_back(std::move(connection));
-    Recount(*connections_.back());
-    KeepWithinBound(nullptr);
+void Service::Accept(int fd) {
+  auto connection = std::make_unique<Connection>();
+  connection->fd = fd;
+  connection->number = next_number_++;
+  ++open_connections_;
+  observers_.OnConnect(connection->number);
+  if (open_connections_ > kMaxConnections) {
+    // Told at once, by the end of its stream, rather than left waiting for a greeting.
+    Drop(*connection, "too many connections");
+    return;
   }
+  const Faults& faults = options_.faults;
+  if (!faults.restless_bytes.empty()) {
+    connection->output.PushRepeated(faults.restless_bytes, SIZE_MAX, Clock::now(),
+                                    std::chrono::milliseconds(faults.restless_ms));
+  }
+  DeviceAnswer greeting;
+  greeting.flood_bytes = faults.greeting_flood_bytes;
+  QueueAnswer(*connection, greeting, options_.greeting, Clock::now());
+  connections_.push_back(std::move(connection));
+  Recount(*connections_.back());
+  KeepWithinBound(nullptr);
 }
 
 void Service::ReadFrom(Connection& connection) {
@@ -199,8 +176,7 @@ void Service::ReadFrom(Connection& connection) {
 
 void Service::HandleLine(Connection& connection, const std::string& line) {
   ++connection.lines_received;
-  if (observer_ != nullptr) observer_->OnLine(connection.number, line);
-  if (transcript_) transcript_->OnLine(connection.number, line);
+  observers_.OnLine(connection.number, line);
   const Faults& faults = options_.faults;
   if (faults.close_after_lines > 0 && connection.lines_received >= faults.close_after_lines) {
     Flush(connection);  // the answers to the lines before it, written in the same round
@@ -272,8 +248,7 @@ void Service::KeepWithinBound(Connection* grown) {
 
 void Service::Drop(Connection& connection, const std::string& reason) {
   if (connection.fd < 0) return;
-  if (observer_ != nullptr) observer_->OnDrop(connection.number, reason);
-  if (transcript_) transcript_->OnDrop(connection.number, reason);
+  observers_.OnDrop(connection.number, reason);
   Close(connection);
 }
 
@@ -346,12 +321,11 @@ void Service::Close(Connection& connection) {
   close(connection.fd);
   connection.fd = -1;
   --open_connections_;
-  accept_again_at_.reset();  // a descriptor is free again
+  loop_.DescriptorFreed();
   connection.Release();
   device_.EndSession(connection.number);
   Recount(connection);
-  if (observer_ != nullptr) observer_->OnDisconnect(connection.number);
-  if (transcript_) transcript_->OnDisconnect(connection.number);
+  observers_.OnDisconnect(connection.number);
 }
 
 void Service::GoDown() {
@@ -359,8 +333,7 @@ void Service::GoDown() {
   // Stop accepting first: a client that has seen its connection close must not get a new one
   // during the downtime. The socket file stays, but nothing accepts on it, as while the device
   // reboots.
-  close(listen_fd_);
-  listen_fd_ = -1;
+  loop_.StopListening();
   for (auto& connection : connections_) {
     if (connection->fd >= 0) Flush(*connection);  // the reset line's prompt, where it fits
     Close(*connection);
@@ -371,7 +344,7 @@ void Service::GoDown() {
 
 void Service::ComeBack(Clock::time_point now) {
   try {
-    listen_fd_ = ListenOn(options_.socket_path);
+    loop_.Listen(options_.socket_path);
   } catch (const std::runtime_error&) {
     back_at_ = now + std::chrono::milliseconds(100);  // try again soon; the path is ours
   }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sim/device/device_model.h"
-#include "sim/loop/loop_control.h"
+#include "sim/loop/poll_loop.h"
 #include "sim/service/connection.h"
 #include "sim/service/service_observer.h"
 #include "sim/service/service_options.h"
@@ -23,7 +23,7 @@ namespace vqtsim {
 
 class Transcript;
 
-class Service {
+class Service : private PollLoop::Server {
  public:
   // Listens on options.socket_path when it returns; throws std::runtime_error, with one
   // sentence, when it cannot. `observer` (may be null) must outlive the service.
@@ -47,9 +47,13 @@ class Service {
   const std::string& path() const { return options_.socket_path; }
 
  private:
+  // The rounds of the loop (PollLoop::Server).
+  bool Prepare(PollRound& round) override;
+  void Watch(PollRound& round) override;
+  void Accept(int fd) override;
+  void Handle(const PollRound& round) override;
+
   void RunPostedTasks();
-  int PollTimeoutMs(Clock::time_point now) const;
-  void AcceptAll();
   void ReadFrom(Connection& connection);
   void HandleLine(Connection& connection, const std::string& line);
   DeviceAnswer Answer(Connection& connection, const std::string& line);
@@ -75,11 +79,10 @@ class Service {
   void ComeBack(Clock::time_point now);
 
   ServiceOptions options_;
-  ServiceObserver* observer_;
   std::unique_ptr<Transcript> transcript_;
+  ServiceObservers observers_;  // the observer given, then the transcript
   DeviceModel device_;
-  LoopControl loop_;
-  int listen_fd_ = -1;
+  PollLoop loop_;
   int next_number_ = 1;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::size_t open_connections_ = 0;
@@ -87,8 +90,9 @@ class Service {
   std::size_t held_bytes_ = 0;
   bool reset_pending_ = false;
   Clock::time_point back_at_;  // while down after a reset: when to listen again
-  // Out of descriptors: when to poll the listener again (sooner when a connection closes).
-  std::optional<Clock::time_point> accept_again_at_;
+  // The connections polled this round, from this place in the round on.
+  std::size_t polled_ = 0;
+  std::size_t first_polled_ = 0;
 
   std::mutex tasks_mutex_;
   std::vector<std::function<void()>> tasks_;

@@ -3,6 +3,7 @@
 #define VQTCLI_SIM_SERVICE_OBSERVER_H
 
 #include <string>
+#include <vector>
 
 namespace vqtsim {
 
@@ -20,6 +21,31 @@ class ServiceObserver {
     static_cast<void>(connection);
     static_cast<void>(reason);
   }
+};
+
+// The observers of one service, each told of every event in the order they were added.
+class ServiceObservers final : public ServiceObserver {
+ public:
+  // `observer` (none when null) must outlive the list.
+  void Add(ServiceObserver* observer) {
+    if (observer != nullptr) observers_.push_back(observer);
+  }
+
+  void OnConnect(int connection) override {
+    for (ServiceObserver* observer : observers_) observer->OnConnect(connection);
+  }
+  void OnLine(int connection, const std::string& line) override {
+    for (ServiceObserver* observer : observers_) observer->OnLine(connection, line);
+  }
+  void OnDisconnect(int connection) override {
+    for (ServiceObserver* observer : observers_) observer->OnDisconnect(connection);
+  }
+  void OnDrop(int connection, const std::string& reason) override {
+    for (ServiceObserver* observer : observers_) observer->OnDrop(connection, reason);
+  }
+
+ private:
+  std::vector<ServiceObserver*> observers_;
 };
 
 }  // namespace vqtsim
