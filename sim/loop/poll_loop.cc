@@ -44,9 +44,12 @@ bool PollRound::Poll() {
   throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
 }
 
-PollLoop::~PollLoop() {
-  if (listen_fd_ >= 0) close(listen_fd_);
+PollLoop::~PollLoop() { Close(); }
+
+void PollLoop::Close() {
+  StopListening();
   if (!path_.empty()) unlink(path_.c_str());
+  path_.clear();
 }
 
 void PollLoop::Listen(const std::string& path) {

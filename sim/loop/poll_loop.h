@@ -76,6 +76,8 @@ class PollLoop {
   // Closes the listener: connections wait in no backlog, and are refused, until Listen().
   void StopListening();
   bool listening() const { return listen_fd_ >= 0; }
+  // Closes the listener and removes the socket file now, not when the loop ends.
+  void Close();
 
   // Serves `server` until Stop() or its Prepare() says to end.
   void Run(Server& server);

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "sim/loop/listener.h"
 #include "sim/recorder/recording_file.h"
 #include "sim/service/service_options.h"
 
@@ -56,28 +55,22 @@ Proxy::Proxy(ProxyOptions options) : options_(std::move(options)), buffer_(kProx
                              std::to_string(sizeof(sockaddr_un::sun_path) - 1) +
                              " bytes: " + options_.target_path);
   }
-  listen_fd_ = ListenOn(options_.socket_path);
+  loop_.Listen(options_.socket_path);
   if (options_.recording_path.empty()) return;
-  try {
-    const int fd = CreateRecordingFile(options_.recording_path, options_.replace_recording);
-    recording_ = std::make_unique<RecordingWriter>(
-        fd, options_.recording_path, options_.target_path,
-        [program = options_.program](const std::string& sentence) {
-          // One write, so that the sentence stays whole beside what other threads write.
-          const std::string line = program + ": " + sentence + "\n";
-          [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-        });
-  } catch (...) {
-    close(listen_fd_);
-    unlink(options_.socket_path.c_str());
-    throw;
-  }
+  // Should this throw, the loop closes the listener and removes the socket file.
+  const int fd = CreateRecordingFile(options_.recording_path, options_.replace_recording);
+  recording_ = std::make_unique<RecordingWriter>(
+      fd, options_.recording_path, options_.target_path,
+      [program = options_.program](const std::string& sentence) {
+        // One write, so that the sentence stays whole beside what other threads write.
+        const std::string line = program + ": " + sentence + "\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+      });
 }
 
 Proxy::~Proxy() {
   for (auto& pair : pairs_) CloseBoth(*pair);
-  close(listen_fd_);
-  unlink(options_.socket_path.c_str());
+  loop_.Close();
   FinishRecording();
 }
 
@@ -96,117 +89,89 @@ void Proxy::StopWhenIdle(std::chrono::milliseconds at_most) {
   loop_.Wake();
 }
 
-void Proxy::Run() {
-  // Which pair and side each polled descriptor belongs to.
-  struct Polled {
-    Pair* pair;
-    Side side;
-  };
-  std::vector<pollfd> fds;
-  std::vector<Polled> owners;
-  while (!loop_.Stopping()) {
-    Clock::time_point now = Clock::now();
-    if (stop_when_idle_.load() &&
-        (pairs_.empty() || now.time_since_epoch().count() >= idle_deadline_.load())) {
-      break;
-    }
-    for (auto& pair : pairs_) {
-      if (pair->connect_again_at && now >= *pair->connect_again_at) ConnectTarget(*pair);
-    }
-    fds.clear();
-    owners.clear();
-    fds.push_back(pollfd{loop_.fd(), POLLIN, 0});
-    if (accept_again_at_ && now >= *accept_again_at_) accept_again_at_.reset();
-    const bool accepting = !accept_again_at_;
-    if (accepting) fds.push_back(pollfd{listen_fd_, POLLIN, 0});
-    const std::size_t first_pair = fds.size();
-    for (auto& pair : pairs_) {
-      if (pair->done) continue;
-      if (pair->service_fd < 0) {
-        // Still waiting for the target: the client is watched only for leaving (POLLHUP needs
-        // no request), so that a client that has gone frees its place at once.
-        fds.push_back(pollfd{pair->client_fd, 0, 0});
-        owners.push_back(Polled{pair.get(), Side::kClient});
-        continue;
-      }
-      for (Side side : {Side::kClient, Side::kService}) {
-        const Direction& from = side == Side::kClient ? pair->up : pair->down;
-        const Direction& to = side == Side::kClient ? pair->down : pair->up;
-        short events = 0;
-        // Nothing more is read from a side while the other has not taken its last read.
-        if (!from.ended && from.pending.empty()) events |= POLLIN;
-        if (!to.pending.empty()) events |= POLLOUT;
-        // A side that only half-closed is still watched, for its close (POLLHUP needs no
-        // request); one whose bytes wait is not, so that its hang-up cannot make poll spin.
-        if (events == 0 && !from.ended) continue;
-        fds.push_back(
-            pollfd{side == Side::kClient ? pair->client_fd : pair->service_fd, events, 0});
-        owners.push_back(Polled{pair.get(), side});
-      }
-    }
-    if (poll(fds.data(), fds.size(), PollTimeoutMs(now)) < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("poll failed: " + ErrorText(errno));
-    }
-    if (fds[0].revents != 0) loop_.Clear();
-    if (accepting && fds[1].revents != 0) AcceptAll();
-    for (std::size_t i = 0; i < owners.size(); ++i) {
-      Pair& pair = *owners[i].pair;
-      const Side side = owners[i].side;
-      const short revents = fds[first_pair + i].revents;
-      if (pair.done || revents == 0) continue;
-      if (pair.service_fd < 0) {
-        if ((revents & (POLLHUP | POLLERR)) != 0) Finish(pair, Side::kClient, "");
-        continue;
-      }
-      Direction& from = side == Side::kClient ? pair.up : pair.down;
-      if ((revents & POLLOUT) != 0) Flush(pair, side);
-      if (pair.done) continue;
-      if (!from.ended && from.pending.empty() && (revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        ReadSide(pair, side, (revents & POLLHUP) != 0);
-      } else if (from.ended && (revents & (POLLHUP | POLLERR)) != 0) {
-        Finish(pair, side, "");
-      }
-    }
-    pairs_.erase(
-        std::remove_if(pairs_.begin(), pairs_.end(), [](const auto& pair) { return pair->done; }),
-        pairs_.end());
-  }
-}
+void Proxy::Run() { loop_.Run(*this); }
 
-int Proxy::PollTimeoutMs(Clock::time_point now) const {
-  std::optional<Clock::time_point> wake_at = accept_again_at_;
+bool Proxy::Prepare(PollRound& round) {
+  const Clock::time_point now = round.now();
   if (stop_when_idle_.load()) {
-    const Clock::time_point deadline{Clock::duration(idle_deadline_.load())};
-    if (!wake_at || deadline < *wake_at) wake_at = deadline;
+    if (pairs_.empty() || now.time_since_epoch().count() >= idle_deadline_.load()) return false;
+    round.WakeBy(Clock::time_point{Clock::duration(idle_deadline_.load())});
   }
-  for (const auto& pair : pairs_) {
-    const auto& at = pair->connect_again_at;
-    if (at && (!wake_at || *at < *wake_at)) wake_at = at;
+  for (auto& pair : pairs_) {
+    if (pair->connect_again_at && now >= *pair->connect_again_at) ConnectTarget(*pair);
   }
-  if (!wake_at) return -1;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake_at - now).count();
-  return static_cast<int>(std::max<decltype(wait)>(wait, 0));
+  return true;
 }
 
-void Proxy::AcceptAll() {
-  while (true) {
-    const int fd = AcceptNext(listen_fd_, &accept_again_at_);
-    if (fd < 0) return;
-    auto pair = std::make_unique<Pair>();
-    pair->number = next_number_++;
-    pair->start = Clock::now();
-    pair->client_fd = fd;
-    Record(*pair, RecordedEvent::Kind::kConnect, Side::kClient);
-    if (pairs_.size() >= kMaxConnections) {
-      // As many as the service itself serves at once: the proxy's memory stays bounded too.
-      Finish(*pair, Side::kService,
-             "over " + std::to_string(kMaxConnections) + " connections open at once");
+void Proxy::Watch(PollRound& round) {
+  polled_.clear();
+  for (auto& pair : pairs_) {
+    if (pair->done) continue;
+    if (pair->connect_again_at) round.WakeBy(*pair->connect_again_at);
+    if (pair->service_fd < 0) {
+      // Still waiting for the target: the client is watched only for leaving (POLLHUP needs
+      // no request), so that a client that has gone frees its place at once.
+      const std::size_t place = round.Watch(pair->client_fd, 0);
+      if (polled_.empty()) first_polled_ = place;
+      polled_.push_back(Polled{pair.get(), Side::kClient});
       continue;
     }
-    ConnectTarget(*pair);
-    pairs_.push_back(std::move(pair));
+    for (Side side : {Side::kClient, Side::kService}) {
+      const Direction& from = side == Side::kClient ? pair->up : pair->down;
+      const Direction& to = side == Side::kClient ? pair->down : pair->up;
+      short events = 0;
+      // Nothing more is read from a side while the other has not taken its last read.
+      if (!from.ended && from.pending.empty()) events |= POLLIN;
+      if (!to.pending.empty()) events |= POLLOUT;
+      // A side that only half-closed is still watched, for its close (POLLHUP needs no
+      // request); one whose bytes wait is not, so that its hang-up cannot make poll spin.
+      if (events == 0 && !from.ended) continue;
+      const std::size_t place =
+          round.Watch(side == Side::kClient ? pair->client_fd : pair->service_fd, events);
+      if (polled_.empty()) first_polled_ = place;
+      polled_.push_back(Polled{pair.get(), side});
+    }
   }
+}
+
+void Proxy::Handle(const PollRound& round) {
+  for (std::size_t i = 0; i < polled_.size(); ++i) {
+    Pair& pair = *polled_[i].pair;
+    const Side side = polled_[i].side;
+    const short revents = round.Revents(first_polled_ + i);
+    if (pair.done || revents == 0) continue;
+    if (pair.service_fd < 0) {
+      if ((revents & (POLLHUP | POLLERR)) != 0) Finish(pair, Side::kClient, "");
+      continue;
+    }
+    Direction& from = side == Side::kClient ? pair.up : pair.down;
+    if ((revents & POLLOUT) != 0) Flush(pair, side);
+    if (pair.done) continue;
+    if (!from.ended && from.pending.empty() && (revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      ReadSide(pair, side, (revents & POLLHUP) != 0);
+    } else if (from.ended && (revents & (POLLHUP | POLLERR)) != 0) {
+      Finish(pair, side, "");
+    }
+  }
+  pairs_.erase(
+      std::remove_if(pairs_.begin(), pairs_.end(), [](const auto& pair) { return pair->done; }),
+      pairs_.end());
+}
+
+void Proxy::Accept(int fd) {
+  auto pair = std::make_unique<Pair>();
+  pair->number = next_number_++;
+  pair->start = Clock::now();
+  pair->client_fd = fd;
+  Record(*pair, RecordedEvent::Kind::kConnect, Side::kClient);
+  if (pairs_.size() >= kMaxConnections) {
+    // As many as the service itself serves at once: the proxy's memory stays bounded too.
+    Finish(*pair, Side::kService,
+           "over " + std::to_string(kMaxConnections) + " connections open at once");
+    return;
+  }
+  ConnectTarget(*pair);
+  pairs_.push_back(std::move(pair));
 }
 
 void Proxy::ConnectTarget(Pair& pair) {
@@ -312,7 +277,7 @@ void Proxy::CloseBoth(Pair& pair) {
   pair.client_fd = pair.service_fd = -1;
   pair.connect_again_at.reset();
   pair.done = true;
-  accept_again_at_.reset();  // a descriptor is free again
+  loop_.DescriptorFreed();
 }
 
 void Proxy::Record(const Pair& pair, RecordedEvent::Kind kind, Side from, std::string bytes,

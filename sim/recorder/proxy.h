@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/loop/loop_control.h"
+#include "sim/loop/poll_loop.h"
 #include "sim/recorder/recording.h"
 #include "sim/recorder/recording_writer.h"
 
@@ -41,12 +41,12 @@ constexpr std::chrono::milliseconds kFirstConnectRetry{10};
 constexpr std::chrono::milliseconds kLongestConnectRetry{500};
 constexpr std::chrono::seconds kConnectRetriesFor{5};
 
-class Proxy {
+class Proxy : private PollLoop::Server {
  public:
-  // Listens on options.socket_path, and only then makes the recording file (sim/recording_file.h),
+  // Listens on options.socket_path, and only then makes the recording file (recording_file.h),
   // so that a second proxy on the same socket leaves the first one's recording alone; throws
   // std::runtime_error, with one sentence, when it cannot. The target is connected to only
-  // for each connection accepted. A recording that breaks off (sim/recording_writer.h) is said
+  // for each connection accepted. A recording that breaks off (recording_writer.h) is said
   // on standard error, and the forwarding goes on.
   explicit Proxy(ProxyOptions options);
   // Closes every connection, removes the socket file, and ends the recording if
@@ -89,7 +89,12 @@ class Proxy {
     bool done = false;
   };
 
-  void AcceptAll();
+  // The rounds of the loop (PollLoop::Server).
+  bool Prepare(PollRound& round) override;
+  void Watch(PollRound& round) override;
+  void Accept(int fd) override;
+  void Handle(const PollRound& round) override;
+
   void ConnectTarget(Pair& pair);
   // One read from the side `from` of `pair`, forwarded at once. `hung_up`: poll saw that side
   // close the connection in both directions, so an end of stream is a close, not a half-close.
@@ -102,16 +107,20 @@ class Proxy {
   void CloseBoth(Pair& pair);
   void Record(const Pair& pair, RecordedEvent::Kind kind, Side from, std::string bytes = "",
               std::string reason = "");
-  int PollTimeoutMs(Clock::time_point now) const;
 
   ProxyOptions options_;
   std::unique_ptr<RecordingWriter> recording_;
   bool recording_complete_ = true;
-  LoopControl loop_;
-  int listen_fd_ = -1;
+  PollLoop loop_;
   int next_number_ = 1;
   std::vector<std::unique_ptr<Pair>> pairs_;
-  std::optional<Clock::time_point> accept_again_at_;
+  // Which pair and side each descriptor polled this round belongs to, from this place on.
+  struct Polled {
+    Pair* pair;
+    Side side;
+  };
+  std::vector<Polled> polled_;
+  std::size_t first_polled_ = 0;
   std::vector<char> buffer_;  // one read, of either side
   std::atomic<bool> stop_when_idle_{false};
   std::atomic<Clock::rep> idle_deadline_{0};  // ticks of Clock, with stop_when_idle_

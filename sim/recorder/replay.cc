@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 #include "sim/base/held_bytes.h"
-#include "sim/loop/listener.h"
 #include "sim/recorder/recording_reader.h"
 #include "sim/service/service_options.h"
 #include "sim/service/transcript.h"
@@ -63,67 +61,49 @@ Replay::Replay(ReplayOptions options) : options_(std::move(options)) {
   if (!options_.transcript_path.empty()) {
     transcript_ = std::make_unique<Transcript>(options_.transcript_path);
   }
-  listen_fd_ = ListenOn(options_.socket_path);
+  loop_.Listen(options_.socket_path);
 }
 
+// The loop then closes the listener and removes the socket file.
 Replay::~Replay() {
   for (auto& live : connections_) Close(*live);
-  close(listen_fd_);
-  unlink(options_.socket_path.c_str());
 }
 
 void Replay::Stop() { loop_.Stop(); }
 
-void Replay::Run() {
-  std::vector<pollfd> fds;
-  while (!loop_.Stopping()) {
-    Clock::time_point now = Clock::now();
-    for (auto& live : connections_) Advance(*live, now);
-    connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                      [](const auto& live) { return live->done; }),
-                       connections_.end());
-    if (accept_again_at_ && now >= *accept_again_at_) accept_again_at_.reset();
-    fds.clear();
-    fds.push_back(pollfd{loop_.fd(), POLLIN, 0});
-    // Out of descriptors, the listener is not polled: its waiting connection would make poll
-    // return at once, again and again.
-    fds.push_back(pollfd{accept_again_at_ ? -1 : listen_fd_, POLLIN, 0});
-    std::optional<Clock::time_point> wake_at = accept_again_at_;
-    for (const auto& live : connections_) {
-      short events = 0;
-      // A client that ended its side is not polled for input: its end would make poll spin.
-      if (WantsInput(*live)) events |= POLLIN;
-      if (live->output != nullptr) events |= POLLOUT;
-      fds.push_back(pollfd{events != 0 ? live->fd : -1, events, 0});
-      const auto due = NextDue(*live);
-      if (due && (!wake_at || *due < *wake_at)) wake_at = due;
+void Replay::Run() { loop_.Run(*this); }
+
+bool Replay::Prepare(PollRound& round) {
+  for (auto& live : connections_) Advance(*live, round.now());
+  connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                    [](const auto& live) { return live->done; }),
+                     connections_.end());
+  return true;
+}
+
+void Replay::Watch(PollRound& round) {
+  polled_ = connections_.size();
+  for (std::size_t i = 0; i < polled_; ++i) {
+    Live& live = *connections_[i];
+    short events = 0;
+    // A client that ended its side is not polled for input: its end would make poll spin.
+    if (WantsInput(live)) events |= POLLIN;
+    if (live.output != nullptr) events |= POLLOUT;
+    const std::size_t place = round.Watch(events != 0 ? live.fd : -1, events);
+    if (i == 0) first_polled_ = place;
+    if (const auto due = NextDue(live)) round.WakeBy(*due);
+  }
+}
+
+void Replay::Handle(const PollRound& round) {
+  for (std::size_t i = 0; i < polled_; ++i) {
+    Live& live = *connections_[i];
+    const short revents = round.Revents(first_polled_ + i);
+    if (live.done || revents == 0) continue;
+    if ((revents & (POLLOUT | POLLERR | POLLHUP)) != 0 && live.output != nullptr) {
+      WriteOutput(live);
     }
-    // To the microsecond: recorded delays are kept as precisely as the clock allows.
-    timespec timeout{};
-    timespec* wait = nullptr;
-    if (wake_at) {
-      const auto left = std::max(*wake_at - Clock::now(), Clock::duration::zero());
-      const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      timeout.tv_sec = static_cast<time_t>(nanos / 1000000000);
-      timeout.tv_nsec = static_cast<long>(nanos % 1000000000);
-      wait = &timeout;
-    }
-    if (ppoll(fds.data(), fds.size(), wait, nullptr) < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
-    }
-    if (fds[0].revents != 0) loop_.Clear();
-    const std::size_t polled = connections_.size();
-    for (std::size_t i = 0; i < polled; ++i) {
-      Live& live = *connections_[i];
-      const short revents = fds[2 + i].revents;
-      if (live.done || revents == 0) continue;
-      if ((revents & (POLLOUT | POLLERR | POLLHUP)) != 0 && live.output != nullptr) {
-        WriteOutput(live);
-      }
-      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && WantsInput(live)) ReadFrom(live);
-    }
-    if (fds[1].revents != 0) AcceptAll();
+    if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && WantsInput(live)) ReadFrom(live);
   }
 }
 
@@ -155,30 +135,26 @@ Replay::Script* Replay::ScriptForNewConnection() {
   return nullptr;
 }
 
-void Replay::AcceptAll() {
-  while (true) {
-    const int fd = AcceptNext(listen_fd_, &accept_again_at_);
-    if (fd < 0) return;  // out of descriptors, the rest wait in the backlog until one frees
-    auto live = std::make_unique<Live>();
-    live->fd = fd;
-    live->number = next_number_++;
-    live->last_done = Clock::now();
-    if (transcript_) transcript_->OnConnect(live->number);
-    if (connections_.size() >= kMaxConnections) {
-      // Told at once, by the end of its stream; it takes no recorded connection.
-      Drop(*live, "too many connections");
-      continue;
-    }
-    live->script = ScriptForNewConnection();
-    live->matched = live->script != nullptr && (!options_.match_first_line || live->script->used);
-    if (live->script == nullptr) {
-      Mismatch(*live, nullptr, "the recording has no further connection");
-      continue;
-    }
-    connections_.push_back(std::move(live));
-    Recount(*connections_.back());
-    Advance(*connections_.back(), Clock::now());
+void Replay::Accept(int fd) {
+  auto live = std::make_unique<Live>();
+  live->fd = fd;
+  live->number = next_number_++;
+  live->last_done = Clock::now();
+  if (transcript_) transcript_->OnConnect(live->number);
+  if (connections_.size() >= kMaxConnections) {
+    // Told at once, by the end of its stream; it takes no recorded connection.
+    Drop(*live, "too many connections");
+    return;
   }
+  live->script = ScriptForNewConnection();
+  live->matched = live->script != nullptr && (!options_.match_first_line || live->script->used);
+  if (live->script == nullptr) {
+    Mismatch(*live, nullptr, "the recording has no further connection");
+    return;
+  }
+  connections_.push_back(std::move(live));
+  Recount(*connections_.back());
+  Advance(*connections_.back(), Clock::now());
 }
 
 bool Replay::WantsInput(Live& live) { return !live.done && !live.client_ended && !HasLine(live); }
@@ -385,7 +361,7 @@ void Replay::Close(Live& live) {
   close(live.fd);
   live.fd = -1;
   live.done = true;
-  accept_again_at_.reset();  // a descriptor is free again
+  loop_.DescriptorFreed();
   Recount(live);
   if (transcript_) transcript_->OnDisconnect(live.number);
 }

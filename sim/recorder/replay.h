@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/loop/loop_control.h"
+#include "sim/loop/poll_loop.h"
 #include "sim/recorder/recording.h"
 #include "sim/recorder/replay_script.h"
 
@@ -46,7 +46,7 @@ struct ReplayOptions {
   bool match_first_line = false;
 };
 
-class Replay {
+class Replay : private PollLoop::Server {
  public:
   // Loads the recording (replay_script.h) and listens on options.socket_path; throws
   // std::runtime_error, with one sentence, when it cannot.
@@ -86,8 +86,13 @@ class Replay {
     bool done = false;
   };
 
+  // The rounds of the loop (PollLoop::Server).
+  bool Prepare(PollRound& round) override;
+  void Watch(PollRound& round) override;
+  void Accept(int fd) override;
+  void Handle(const PollRound& round) override;
+
   Script* ScriptForNewConnection();
-  void AcceptAll();
   // Whether the client's bytes are read now: only while no line of it waits to be taken, so
   // that a client that sends while the replay waits out a delay or an unread greeting is
   // held back by its socket, not buffered.
@@ -116,13 +121,13 @@ class Replay {
   std::vector<Script> scripts_;
   std::size_t next_in_order_ = 0;
   std::unique_ptr<Transcript> transcript_;
-  LoopControl loop_;
-  int listen_fd_ = -1;
-  // Out of descriptors: when to try accepting again (sooner when a connection closes).
-  std::optional<Clock::time_point> accept_again_at_;
+  PollLoop loop_;
   int next_number_ = 1;
   std::size_t held_bytes_ = 0;  // what the connections hold together, as allocated
   std::vector<std::unique_ptr<Live>> connections_;
+  // The connections polled this round, from this place in the round on.
+  std::size_t polled_ = 0;
+  std::size_t first_polled_ = 0;
 };
 
 }  // namespace vqtsim
