@@ -11,7 +11,7 @@
 
 #include "failure_sentences.h"
 #include "quiet_standard_output.h"
-#include "sim/json_line.h"
+#include "sim/base/json_line.h"
 
 namespace vqttool {
 namespace {

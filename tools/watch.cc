@@ -10,7 +10,7 @@
 #include "argument_checks.h"
 #include "failure_sentences.h"
 #include "recorded_run.h"
-#include "sim/json_line.h"
+#include "sim/base/json_line.h"
 #include "watch_ends.h"
 
 namespace vqttool {
