@@ -3,12 +3,14 @@
 // there, a flood held back by the side that does not read, and all of it in the recording.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,13 +19,13 @@
 #include "sim/proxy.h"
 #include "sim/recording.h"
 #include "tests/sim/recorded_session.h"
-#include "tests/sim/sim_program.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 using vqtsim::RecordedEvent;
 using vqtsim::Side;
-using vqttest::SimProgram;
+using vqttest::ChildProcess;
 using vqttest::ScratchDir;
 
 constexpr int kLimitMs = 30000;  // "it happened, not hung"
@@ -127,20 +129,20 @@ class ProxyBetween : public ::testing::Test {
  protected:
   void SetUp() override {
     target_ = Socket(vqtsim::ListenOn(folder_.File("target.socket")));
-    proxy_ = std::make_unique<SimProgram>(
-        VQT_CLI_SIM_PATH, std::vector<std::string>{"--socket", folder_.File("proxy.socket"), "--proxy",
-                                                   folder_.File("target.socket"), "--record",
-                                                   folder_.File("recording.jsonl")});
+    proxy_ =
+        vqttest::StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("proxy.socket"),
+                                                   "--proxy", folder_.File("target.socket"),
+                                                   "--record", folder_.File("recording.jsonl")});
   }
   // Stops the proxy, so that the recording is whole, and loads it.
   std::vector<vqtsim::RecordedConnection> Recording() {
-    EXPECT_EQ(proxy_->Stop(), 0);
+    EXPECT_EQ(proxy_->StopWith(SIGTERM), 0);
     return vqtsim::LoadRecording(folder_.File("recording.jsonl"));
   }
 
   ScratchDir folder_;
   Socket target_;
-  std::unique_ptr<SimProgram> proxy_;
+  std::unique_ptr<ChildProcess> proxy_;
 };
 
 using K = RecordedEvent::Kind;
@@ -279,9 +281,9 @@ TEST(ProxyAndReplayOptions, RefuseWhatDoesNotGoWithThem) {
   for (const auto& [options, sentence] : cases) {
     std::vector<std::string> arguments = {"--socket", socket};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    std::string err;
-    EXPECT_EQ(vqttest::RunToEnd(VQT_CLI_SIM_PATH, arguments, &err), 1) << sentence;
-    EXPECT_NE(err.find("vqt-cli-sim: " + sentence), std::string::npos) << err;
+    const vqttest::ProgramResult refused = vqttest::RunProgram(VQT_CLI_SIM_PATH, arguments);
+    EXPECT_EQ(refused.status, 1) << sentence;
+    EXPECT_NE(refused.err.find("vqt-cli-sim: " + sentence), std::string::npos) << refused.err;
     EXPECT_NE(access(socket.c_str(), F_OK), 0) << sentence;
   }
 }

@@ -2,6 +2,7 @@
 // vqt-cli-sim in a process of its own; the recording replays to the same answer, and the
 // tool's sentences still name the service it reached through the proxy.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -9,14 +10,13 @@
 
 #include "sim/recording.h"
 #include "tests/sim/recorded_session.h"
-#include "tests/sim/sim_program.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
 using vqttest::RunProgram;
 using vqttest::ScratchDir;
-using vqttest::SimProgram;
+using vqttest::StartListening;
 
 class RecordOption : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ class RecordOption : public ::testing::Test {
 TEST_F(RecordOption, RecordsTheCommandAndTheRecordingReplays) {
   const std::string recording = folder_.File("input.jsonl");
   {
-    SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+    const auto sim = StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
     const auto run = Tool({"--record", recording, "input", "1.2"}, folder_.File("cli.socket"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "high\n");
@@ -52,12 +52,13 @@ TEST_F(RecordOption, RecordsTheCommandAndTheRecordingReplays) {
   EXPECT_NE(client.find("status.sio1.input_2\n"), std::string::npos) << client;
   EXPECT_NE(service.find("high\ncli> "), std::string::npos) << service;
 
-  SimProgram replay(VQT_CLI_SIM_PATH, {"--socket", folder_.File("replay.socket"), "--replay",
-                                       recording, "--transcript", folder_.File("replay.jsonl")});
+  const auto replay =
+      StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("replay.socket"), "--replay",
+                                        recording, "--transcript", folder_.File("replay.jsonl")});
   const auto again = Tool({"input", "1.2"}, folder_.File("replay.socket"));
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "high\n");
-  replay.Stop();
+  replay->StopWith(SIGTERM);
   EXPECT_TRUE(vqttest::Mismatches(folder_.File("replay.jsonl")).empty());
 }
 
@@ -78,8 +79,8 @@ TEST_F(RecordOption, SentencesNameTheServiceNotTheProxy) {
 }
 
 TEST_F(RecordOption, AnUnwritableRecordingStopsTheCommandBeforeItConnects) {
-  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket"), "--transcript",
-                                    folder_.File("seen.jsonl")});
+  const auto sim = StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket"),
+                                                     "--transcript", folder_.File("seen.jsonl")});
   const auto run = Tool({"--record", folder_.File("no-such-folder/r.jsonl"), "input", "1.2"},
                         folder_.File("cli.socket"));
   EXPECT_EQ(run.status, 1);
@@ -88,7 +89,7 @@ TEST_F(RecordOption, AnUnwritableRecordingStopsTheCommandBeforeItConnects) {
       std::string::npos)
       << run.err;
   EXPECT_EQ(run.out, "");
-  sim.Stop();
+  sim->StopWith(SIGTERM);
   EXPECT_TRUE(vqttest::ReadJsonLines(folder_.File("seen.jsonl")).empty());
 }
 
