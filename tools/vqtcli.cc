@@ -69,6 +69,7 @@ std::string MainFooter() {
   8  the slot holds no card of a known board type
   9  watch: the reader of its standard output went away (a closed pipe, a hung-up
      terminal), noticed within one interval; no sentence is printed
+  10 the command succeeded, but its --record recording is incomplete
 
 A failure prints one sentence on standard error (status 9 prints none).
 It shows at most )" + std::to_string(kShownValueBytes) +
@@ -89,6 +90,7 @@ const char kCommandFooter[] = R"(Global options (anywhere on the line):
   --socket PATH  the CLI service's socket (sets VQT_CLI_SOCKET)
   --json         input, board and query print one JSON object, watch one per line
   --record FILE  run the command through a recording proxy, both ways into FILE
+  --replace-recording  with --record: replace FILE if it is there
 
 Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
 
@@ -118,6 +120,10 @@ int Main(int argc, char** argv) {
       ->check([](const std::string& path) {
         return path.empty() ? std::string("a file is needed, not an empty text") : "";
       });
+  bool replace_recording = false;
+  app.add_flag("--replace-recording", replace_recording,
+               "with --record: replace FILE if it is there (otherwise an existing FILE is "
+               "refused)");
 
   const auto add_command = [&app](const char* name, const char* description) {
     CLI::App* command = app.add_subcommand(name, description);
@@ -218,7 +224,12 @@ int Main(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   }
+  if (replace_recording && record_path.empty()) {
+    std::cerr << "vqtcli: --replace-recording goes with --record\n";
+    return kUsage;
+  }
   if (!socket.empty()) setenv(kSocketVariable, socket.c_str(), 1);
+  bool recording_complete = true;
 
   try {
     // Every argument first, so that a bad one fails alike with or without a service.
@@ -247,7 +258,7 @@ int Main(int argc, char** argv) {
                              given(count_option, count_text), json);
     }
 
-    const RecordedRun recorded(record_path, SocketPath());
+    RecordedRun recorded(record_path, SocketPath(), replace_recording);
     if (*input) ReadInput(input_name, slot, json);
     if (*output) SetOutput(output_name, output_word);
     if (*board) ShowBoard(slot, json);
@@ -266,7 +277,9 @@ int Main(int argc, char** argv) {
         Reboot();
       }
     }
-    if (*watch && Watch(watch_plan) == WatchEnd::kOutputClosed) return kOutputClosed;
+    const bool output_closed = *watch && Watch(watch_plan) == WatchEnd::kOutputClosed;
+    recording_complete = recorded.End();
+    if (output_closed) return kOutputClosed;
   } catch (const ToolError& e) {
     std::cerr << "vqtcli: " << e.sentence << '\n';
     return e.status;
@@ -288,7 +301,7 @@ int Main(int argc, char** argv) {
     std::cerr << "vqtcli: " << CannotWriteOutput().sentence << '\n';
     return kUnexpected;
   }
-  return kSuccess;
+  return recording_complete ? kSuccess : kRecordingIncomplete;
 }
 
 }  // namespace vqttool
