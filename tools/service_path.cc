@@ -5,9 +5,10 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <vqtcli/vqtcli.h>
 
 #include "recorded_run.h"
 
@@ -16,8 +17,7 @@ namespace vqttool {
 std::string SocketPath() {
   // While a command runs through its recording proxy: the service the proxy forwards to.
   if (const char* recorded = RecordedRun::RecordedService()) return recorded;
-  const char* value = secure_getenv(kSocketVariable);
-  return value != nullptr && *value != '\0' ? value : kDeviceSocket;
+  return getCliSocketPath();
 }
 
 std::string UnreachableReason(const std::string& path) {
