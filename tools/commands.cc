@@ -31,17 +31,6 @@ JsonObject JsonLine() { return JsonObject(JsonObject::KeyOrder::kAsSet); }
 
 void PrintJson(const JsonObject& value) { std::cout << value.DumpReplacingInvalid() << '\n'; }
 
-// The board type the device reports for `slot`, by a lookup of the tool's own.
-std::string BoardType(int slot) {
-  std::string type;
-  try {
-    CardInfoProvider().get_board_type(slot, type);
-  } catch (const CommandFailureException&) {
-    throw Broken(CliFailure::kindOf(), "looking up slot " + std::to_string(slot));
-  }
-  return type;
-}
-
 // The longest line of `text` (split at line feeds).
 std::size_t LongestLine(const std::string& text) {
   std::size_t longest = 0;
@@ -84,8 +73,7 @@ void ReadInput(const std::string& name, int slot, bool json) {
     throw BadInputReply(name, e.message);
   } catch (const CommandFailureException&) {
     const Kind failure = CliFailure::kindOf();
-    // The reader's failure does not carry the type it met: the tool asks once more.
-    if (failure == Kind::kUnknownCard) throw UnknownCard(slot, BoardType(slot));
+    if (failure == Kind::kUnknownCard) throw UnknownCard(slot, CliFailure::boardTypeOf());
     throw Broken(failure, "reading input " + Shown(name));
   }
   if (json) {
@@ -114,16 +102,15 @@ void SetOutput(const std::string& name, const std::string& word) {
 }
 
 void ShowBoard(int slot, bool json) {
-  const std::string type = BoardType(slot);
-  std::string name;
-  bool known = false;
+  CardInfo card;
   try {
-    const QuietStandardOutput quiet;
-    known = CardInfoProvider().get_board_name(slot, name);
+    card = tryToLookUpCard(slot);
   } catch (const CommandFailureException&) {
     throw Broken(CliFailure::kindOf(), "looking up slot " + std::to_string(slot));
   }
-  if (!known) throw UnknownCard(slot, type);
+  const std::string& type = card.boardType;
+  const std::string& name = card.boardName;
+  if (name.empty()) throw UnknownCard(slot, type);
   if (json) {
     PrintJson(JsonLine().Set("slot", slot).Set("type", type).Set("name", name));
   } else {
