@@ -16,8 +16,6 @@ namespace {
 // service that keeps a connection open.
 constexpr std::chrono::milliseconds kLastCloses{1000};
 
-std::string recorded_service;  // while a RecordedRun lives
-
 }  // namespace
 
 RecordedRun::RecordedRun(const std::string& recording, const std::string& service) {
@@ -44,7 +42,7 @@ RecordedRun::RecordedRun(const std::string& recording, const std::string& servic
   });
   if (const char* value = std::getenv(kSocketVariable)) saved_socket_ = value;
   setenv(kSocketVariable, options.socket_path.c_str(), 1);
-  recorded_service = service;
+  SetServiceBehindProxy(service);
 }
 
 RecordedRun::~RecordedRun() {
@@ -58,11 +56,7 @@ RecordedRun::~RecordedRun() {
   } else {
     unsetenv(kSocketVariable);
   }
-  recorded_service.clear();
-}
-
-const char* RecordedRun::RecordedService() {
-  return recorded_service.empty() ? nullptr : recorded_service.c_str();
+  SetServiceBehindProxy("");
 }
 
 }  // namespace vqttool

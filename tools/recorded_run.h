@@ -20,7 +20,8 @@ class RecordedRun {
  public:
   // With an empty `recording`, nothing. Otherwise a proxy listens on a socket in a new private
   // folder and forwards to `service` (the socket the library would have used), recording both
-  // ways to `recording`; VQT_CLI_SOCKET names the proxy's socket while this lives. Throws
+  // ways to `recording`; VQT_CLI_SOCKET names the proxy's socket while this lives, and the
+  // tool's sentences name `service` (SetServiceBehindProxy, tools/service_path.h). Throws
   // std::runtime_error, with one sentence, when the recording or the socket cannot be made.
   RecordedRun(const std::string& recording, const std::string& service);
   // Lets the proxy record the last closes (at most a second), stops it, and puts
@@ -28,9 +29,6 @@ class RecordedRun {
   ~RecordedRun();
   RecordedRun(const RecordedRun&) = delete;
   RecordedRun& operator=(const RecordedRun&) = delete;
-
-  // The service the command reaches, for the tool's sentences: `service` while recording.
-  static const char* RecordedService();
 
  private:
   std::string folder_;

@@ -7,10 +7,9 @@
 
 #include <vqtcli/vqtcli.h>
 
-#include "argument_checks.h"
 #include "failure_sentences.h"
-#include "recorded_run.h"
-#include "sim/json_line.h"
+#include "json_output.h"
+#include "service_path.h"
 #include "watch_ends.h"
 
 namespace vqttool {
@@ -37,9 +36,7 @@ struct OutputClosed {};
 
 void PrintLevel(const std::string& name, const std::string& level, bool json) {
   if (json) {
-    vqtsim::JsonObject line(vqtsim::JsonObject::KeyOrder::kAsSet);
-    line.Set("time", Timestamp()).Set("input", name).Set("state", level);
-    std::cout << line.DumpReplacingInvalid() << '\n';
+    PrintJsonLine({{"time", Timestamp()}, {"input", name}, {"state", level}});
   } else {
     std::cout << Timestamp() << ' ' << name << ' ' << level << '\n';
   }
@@ -67,8 +64,7 @@ std::string NoLevelSentence(const WatchedInput& input, const InputReading& readi
 
 // The first poll, whose failures end the tool as the input command's would; nullopt when a
 // stop came.
-std::optional<std::vector<InputReading>> FirstPoll(InputWatcher& watcher,
-                                                   const WatchEnds& ends) {
+std::optional<std::vector<InputReading>> FirstPoll(InputWatcher& watcher, const WatchEnds& ends) {
   std::optional<std::vector<InputReading>> polled;
   try {
     const WatchEnds::InsideLibrary inside(ends);
@@ -156,43 +152,9 @@ WatchEnd WatchChanges(const WatchPlan& plan, InputWatcher& watcher, const WatchE
 
 }  // namespace
 
-std::string WatchHelp() {
-  return R"(Each input's level is printed once, then one line for each change, at once:
-  TIME INPUT LEVEL                            2024-05-01T12:00:00.250Z 1.2 high
-  {"time":TIME,"input":INPUT,"state":LEVEL}   with --json, keys in this order
-TIME is the UTC time of the read. Each card is looked up once, and the inputs are read on
-one kept connection. When the service goes away, watch says so on standard error, waits for
-it, says when it answers again, looks the cards up again and prints what changed. An input
-that answers neither high nor low, or a slot that holds an unknown card, is told on standard
-error once while it lasts. SIGINT or SIGTERM ends watch at once with status 0, also in the
-middle of a read (with --record, once the exchange under way is over). When the reader of
-its standard output goes away (watch ... | head -1), watch ends within one interval, also
-while nothing changes, with status 9 and no sentence. A failure of the first read ends it
-as input would.)";
-}
-
-WatchPlan PlanWatch(const std::vector<std::string>& names,
-                    const std::optional<std::string>& interval,
-                    const std::optional<std::string>& count, bool json) {
-  WatchPlan plan;
-  for (const std::string& name : names) {
-    WatchedInput input;
-    input.name = name;
-    input.slot = CheckInputName(name);
-    const std::vector<std::string> fields = StringSplitter().splitString(name, '.');
-    input.slot_text = fields[0];
-    input.input = fields[1];
-    plan.inputs.push_back(input);
-  }
-  if (interval) plan.interval_seconds = ParseIntervalSeconds(*interval);
-  if (count) plan.changes = ParseChangeCount(*count);
-  plan.json = json;
-  return plan;
-}
-
 WatchEnd Watch(const WatchPlan& plan) {
   // A recording proxy in a thread of the tool must see the last closes: no end at once then.
-  const WatchEnds ends(RecordedRun::RecordedService() == nullptr);
+  const WatchEnds ends(ServiceBehindProxy() == nullptr);
   std::optional<InputWatcher> watcher;
   {
     const WatchEnds::InsideLibrary inside(ends);

@@ -10,7 +10,6 @@
 #ifndef VQTCLI_TOOLS_WATCH_H
 #define VQTCLI_TOOLS_WATCH_H
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,22 +19,12 @@ namespace vqttool {
 
 constexpr double kDefaultWatchIntervalSeconds = 0.2;
 
-// What watch --help says beyond its options: the lines it prints and when it ends.
-std::string WatchHelp();
-
 struct WatchPlan {
   std::vector<WatchedInput> inputs;
   double interval_seconds = kDefaultWatchIntervalSeconds;  // from one poll's start to the next
   int changes = 0;  // end after this many changes; 0: only on SIGINT or SIGTERM
   bool json = false;
 };
-
-// Judges watch's arguments before the tool connects: each input name as the input command's
-// (status 5), `interval` as --wait (status 2), `count` a whole number from 1 up (status 2); a
-// value not given is nullopt. Throws ToolError.
-WatchPlan PlanWatch(const std::vector<std::string>& names,
-                    const std::optional<std::string>& interval,
-                    const std::optional<std::string>& count, bool json);
 
 enum class WatchEnd {
   kStopped,       // SIGINT or SIGTERM (tools/watch_ends.h): status 0
