@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <vqtcli/k7_cli.h>
@@ -71,9 +72,12 @@ void BM_Short(benchmark::State& state, const std::string* path) {
   }
 }
 
-long long FileSize(const std::string& path) {
+// The recording's size once the proxy's writer has written what it gathered (it writes within
+// a few milliseconds of an event, sim/recording_writer.cc); outside the exchanges' timing.
+long long SettledRecordingSize() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+  return stat(g_recording.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
 }
 
 void BM_Paired(benchmark::State& state) {
@@ -87,17 +91,15 @@ void BM_Paired(benchmark::State& state) {
   }
   k7_cli_handle* const handles[3] = {direct.handle, forwarded.handle, proxied.handle};
   double seconds[3] = {0, 0, 0};
-  long long recorded = 0;
+  const long long recorded_before = SettledRecordingSize();
   std::int64_t exchanges = 0;
   bool ok = true;
   for (auto _ : state) {
     for (int kind = 0; kind < 3 && ok; ++kind) {
-      const long long before = kind == 2 ? FileSize(g_recording) : 0;
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < block && ok; ++i) ok = Exchange(handles[kind]);
       seconds[kind] +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (kind == 2) recorded += FileSize(g_recording) - before;
     }
     exchanges += block;
     if (!ok) {
@@ -111,7 +113,8 @@ void BM_Paired(benchmark::State& state) {
   state.counters["forwarded_us"] = seconds[1] / n * 1e6;
   state.counters["proxied_us"] = seconds[2] / n * 1e6;
   state.counters["added_us"] = (seconds[2] - seconds[0]) / n * 1e6;
-  state.counters["recorded_bytes"] = static_cast<double>(recorded) / n;
+  state.counters["recorded_bytes"] =
+      static_cast<double>(SettledRecordingSize() - recorded_before) / n;
 }
 
 }  // namespace

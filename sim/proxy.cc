@@ -11,14 +11,11 @@
 #include <stdexcept>
 
 #include "sim/listener.h"
+#include "sim/recording_file.h"
 #include "sim/service_options.h"
 
 namespace vqtsim {
 namespace {
-
-// A target whose backlog is full is tried again this soon; the client waits meanwhile, as it
-// would wait in a full backlog of its own.
-constexpr std::chrono::milliseconds kConnectAgain{10};
 
 Side Other(Side side) { return side == Side::kClient ? Side::kService : Side::kClient; }
 
@@ -59,16 +56,36 @@ Proxy::Proxy(ProxyOptions options) : options_(std::move(options)), buffer_(kProx
                              std::to_string(sizeof(sockaddr_un::sun_path) - 1) +
                              " bytes: " + options_.target_path);
   }
-  if (!options_.recording_path.empty()) {
-    recording_ = std::make_unique<RecordingWriter>(options_.recording_path, options_.target_path);
-  }
   listen_fd_ = ListenOn(options_.socket_path);
+  if (options_.recording_path.empty()) return;
+  try {
+    const int fd = CreateRecordingFile(options_.recording_path, options_.replace_recording);
+    recording_ = std::make_unique<RecordingWriter>(
+        fd, options_.recording_path, options_.target_path,
+        [program = options_.program](const std::string& sentence) {
+          // One write, so that the sentence stays whole beside what other threads write.
+          const std::string line = program + ": " + sentence + "\n";
+          [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+        });
+  } catch (...) {
+    close(listen_fd_);
+    unlink(options_.socket_path.c_str());
+    throw;
+  }
 }
 
 Proxy::~Proxy() {
   for (auto& pair : pairs_) CloseBoth(*pair);
   close(listen_fd_);
   unlink(options_.socket_path.c_str());
+  FinishRecording();
+}
+
+bool Proxy::FinishRecording() {
+  if (!recording_) return recording_complete_;
+  recording_complete_ = recording_->Close();
+  recording_.reset();
+  return recording_complete_;
 }
 
 void Proxy::Stop() { loop_.Stop(); }
@@ -104,7 +121,14 @@ void Proxy::Run() {
     if (accepting) fds.push_back(pollfd{listen_fd_, POLLIN, 0});
     const std::size_t first_pair = fds.size();
     for (auto& pair : pairs_) {
-      if (pair->done || pair->service_fd < 0) continue;  // still waiting for the target
+      if (pair->done) continue;
+      if (pair->service_fd < 0) {
+        // Still waiting for the target: the client is watched only for leaving (POLLHUP needs
+        // no request), so that a client that has gone frees its place at once.
+        fds.push_back(pollfd{pair->client_fd, 0, 0});
+        owners.push_back(Polled{pair.get(), Side::kClient});
+        continue;
+      }
       for (Side side : {Side::kClient, Side::kService}) {
         const Direction& from = side == Side::kClient ? pair->up : pair->down;
         const Direction& to = side == Side::kClient ? pair->down : pair->up;
@@ -131,6 +155,10 @@ void Proxy::Run() {
       const Side side = owners[i].side;
       const short revents = fds[first_pair + i].revents;
       if (pair.done || revents == 0) continue;
+      if (pair.service_fd < 0) {
+        if ((revents & (POLLHUP | POLLERR)) != 0) Finish(pair, Side::kClient, "");
+        continue;
+      }
       Direction& from = side == Side::kClient ? pair.up : pair.down;
       if ((revents & POLLOUT) != 0) Flush(pair, side);
       if (pair.done) continue;
@@ -193,7 +221,15 @@ void Proxy::ConnectTarget(Pair& pair) {
     close(fd);
   }
   if (error == EAGAIN || error == EINTR) {
-    pair.connect_again_at = Clock::now() + kConnectAgain;
+    const Clock::time_point now = Clock::now();
+    if (now - pair.start >= kConnectRetriesFor) {
+      Finish(pair, Side::kService,
+             "cannot connect to " + options_.target_path + ": its listen queue stayed full for " +
+                 std::to_string(kConnectRetriesFor.count()) + " s");
+      return;
+    }
+    pair.connect_again_at = now + pair.connect_retry;
+    pair.connect_retry = std::min(pair.connect_retry * 2, kLongestConnectRetry);
     return;
   }
   if (error != 0) {

@@ -17,27 +17,40 @@
 
 #include "sim/loop_control.h"
 #include "sim/recording.h"
+#include "sim/recording_writer.h"
 
 namespace vqtsim {
 
 struct ProxyOptions {
-  std::string socket_path;     // where hosts connect
-  std::string target_path;     // the service each connection is forwarded to
-  std::string recording_path;  // "" records nothing
+  std::string socket_path;         // where hosts connect
+  std::string target_path;         // the service each connection is forwarded to
+  std::string recording_path;      // "" records nothing
+  bool replace_recording = false;  // an existing regular file there is replaced
+  std::string program = "vqt-cli-sim";  // names the sentences on standard error
 };
 
 // The most bytes one read takes in, and so the most the proxy holds for one direction of a
 // connection: far below the service's own limit of unread output. The proxy keeps at most as
 // many connections open as the service serves (kMaxConnections); one more is closed at once.
 constexpr std::size_t kProxyReadBytes = 64 * 1024;
+// A target whose listen queue is full is tried again, first after kFirstConnectRetry, each
+// wait twice the one before up to kLongestConnectRetry, meanwhile the client waits as it would
+// in a full queue of its own; once kConnectRetriesFor has passed since the client came, the
+// client is closed and the recording says why.
+constexpr std::chrono::milliseconds kFirstConnectRetry{10};
+constexpr std::chrono::milliseconds kLongestConnectRetry{500};
+constexpr std::chrono::seconds kConnectRetriesFor{5};
 
 class Proxy {
  public:
-  // Listens on options.socket_path and opens the recording when it returns; throws
+  // Listens on options.socket_path, and only then makes the recording file (sim/recording_file.h),
+  // so that a second proxy on the same socket leaves the first one's recording alone; throws
   // std::runtime_error, with one sentence, when it cannot. The target is connected to only
-  // for each connection accepted.
+  // for each connection accepted. A recording that breaks off (sim/recording_writer.h) is said
+  // on standard error, and the forwarding goes on.
   explicit Proxy(ProxyOptions options);
-  // Closes every connection and removes the socket file.
+  // Closes every connection, removes the socket file, and ends the recording if
+  // FinishRecording() has not.
   ~Proxy();
   Proxy(const Proxy&) = delete;
   Proxy& operator=(const Proxy&) = delete;
@@ -50,6 +63,9 @@ class Proxy {
   // recorded, or after `at_most` whatever is still open. Safe from any thread.
   void StopWhenIdle(std::chrono::milliseconds at_most);
   const std::string& path() const { return options_.socket_path; }
+  // Once Run() has returned: ends the recording (RecordingWriter::Close) and tells whether
+  // every event is in it; true without a recording.
+  bool FinishRecording();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -67,6 +83,7 @@ class Proxy {
     int client_fd = -1;
     int service_fd = -1;
     std::optional<Clock::time_point> connect_again_at;  // the target's backlog was full
+    std::chrono::milliseconds connect_retry = kFirstConnectRetry;  // the next wait
     Direction up;                                       // client to service
     Direction down;                                     // service to client
     bool done = false;
@@ -89,6 +106,7 @@ class Proxy {
 
   ProxyOptions options_;
   std::unique_ptr<RecordingWriter> recording_;
+  bool recording_complete_ = true;
   LoopControl loop_;
   int listen_fd_ = -1;
   int next_number_ = 1;

@@ -17,7 +17,7 @@
 namespace vqtsim {
 namespace {
 
-constexpr int kFormat = 1;
+constexpr int kFormat = kRecordingFormat;
 
 // Strict UTF-8, as JSON text must be: no overlong form, no surrogate, nothing past U+10FFFF.
 bool IsUtf8(const std::string& bytes) {
@@ -161,38 +161,6 @@ RecordedEvent EventOf(const ParsedJson& record) {
 }  // namespace
 
 RecordedEvent ParseEvent(const std::string& line) { return EventOf(ParsedJson(line)); }
-
-RecordingWriter::RecordingWriter(const std::string& path, const std::string& target) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
-    throw std::runtime_error("cannot write the recording file " + path + ": " +
-                             std::strerror(errno));
-  }
-  JsonObject header(JsonObject::KeyOrder::kAsSet);
-  header.Set("recording", "vqt-cli-sim")
-      .Set("format", kFormat)
-      .Set("target", target)
-      .Set("started", UtcNow());
-  WriteLine(header.DumpReplacingInvalid());
-}
-
-RecordingWriter::~RecordingWriter() {
-  if (fd_ >= 0) close(fd_);
-}
-
-void RecordingWriter::Write(const RecordedEvent& event) { WriteLine(FormatEvent(event)); }
-
-void RecordingWriter::WriteLine(std::string line) {
-  line += '\n';
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = write(fd_, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    // A full disk loses events, never the forwarding: the host must see what it would see.
-    if (n <= 0) return;
-    written += static_cast<std::size_t>(n);
-  }
-}
 
 std::optional<RecordedEvent> RecordingParser::Parse(const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return std::nullopt;

@@ -16,7 +16,8 @@
 // exactly. "shutdown": that side stopped sending (a half-close) and still reads. "close": that
 // side closed the connection, or it broke ("reason" says how); the connection ends there.
 // A connection whose service could not be reached is a "connect" and a "close" from the
-// service whose reason names the error.
+// service whose reason names the error. Written by RecordingWriter (sim/recording_writer.h),
+// which also says how a recording that broke off ends.
 #ifndef VQTCLI_SIM_RECORDING_H
 #define VQTCLI_SIM_RECORDING_H
 
@@ -31,6 +32,9 @@
 namespace vqtsim {
 
 enum class Side { kClient, kService };
+
+// The format's number, in the first line of every recording.
+constexpr int kRecordingFormat = 1;
 
 struct RecordedEvent {
   enum class Kind { kConnect, kData, kShutdown, kClose };
@@ -47,25 +51,6 @@ std::string FormatEvent(const RecordedEvent& event);
 // One line of the file back as an event; throws std::runtime_error, with one sentence, when
 // it is not an event line.
 RecordedEvent ParseEvent(const std::string& line);
-
-// Appends events to a new file (created with mode 0600: a recording holds every command and
-// message), each line written whole in one write, so that the file can be followed and
-// survives the program's end at any point.
-class RecordingWriter {
- public:
-  // Truncates or creates the file and writes the format line; throws std::runtime_error.
-  RecordingWriter(const std::string& path, const std::string& target);
-  ~RecordingWriter();
-  RecordingWriter(const RecordingWriter&) = delete;
-  RecordingWriter& operator=(const RecordingWriter&) = delete;
-
-  void Write(const RecordedEvent& event);
-
- private:
-  void WriteLine(std::string line);
-
-  int fd_ = -1;
-};
 
 struct RecordedConnection {
   int number = 0;

@@ -10,7 +10,12 @@
 namespace vqtsim {
 namespace {
 
-static_assert(kProxyReadBytes == 65536 && kMaxConnections == 1024,
+static_assert(kProxyReadBytes == 65536 && kMaxConnections == 1024 &&
+                  kMaxUnwrittenRecordingBytes == 8388608 &&
+                  kRecordingDrainBound == std::chrono::milliseconds(500) &&
+                  kFirstConnectRetry == std::chrono::milliseconds(10) &&
+                  kLongestConnectRetry == std::chrono::milliseconds(500) &&
+                  kConnectRetriesFor == std::chrono::seconds(5),
               "the help text states the proxy's limits");
 static_assert(kMaxRecordingFileBytes == std::size_t{128} << 20 &&
                   kMaxRecordingLineBytes == std::size_t{16} << 20 &&
@@ -25,16 +30,30 @@ const char kRecordingHelp[] =
     "  --proxy TARGET --record FILE  listen on --socket as usual and forward each connection\n"
     "                             to the service at TARGET (on the device\n"
     "                             /devices/cli_no_auth/cli.socket), recording every byte both\n"
-    "                             ways in FILE (created with mode 0600), as JSON Lines: a\n"
-    "                             \"connect\", then \"data\" (one read, \"from\" client or "
-    "service,\n"
-    "                             in \"data\" when UTF-8, else in \"hex\"), \"shutdown\" and\n"
-    "                             \"close\" events of each \"connection\", \"us\" microseconds\n"
-    "                             after its connect. Each read is forwarded at once; a side is\n"
+    "                             ways in FILE as JSON Lines: a \"connect\", then \"data\"\n"
+    "                             (one read, \"from\" client or service, in \"data\" when\n"
+    "                             UTF-8, else in \"hex\"), \"shutdown\" and \"close\" events of\n"
+    "                             each \"connection\", \"us\" microseconds after its connect.\n"
+    "                             Each read is forwarded at once; a side is\n"
     "                             not read while the other has not taken its last read (at most\n"
     "                             65536 bytes held per direction; at most 1024 connections at\n"
-    "                             once, one more closed at once). A recording holds every\n"
-    "                             command, message body and recipient.\n"
+    "                             once, one more closed at once; a target whose listen queue\n"
+    "                             is full is tried again after 10 ms, each wait twice the last\n"
+    "                             up to 500 ms, for 5 s, then the client is closed). A recording\n"
+    "                             holds every command, message body and recipient.\n"
+    "                             FILE is made new with mode 0600: never through a symbolic\n"
+    "                             link, never anything but a regular file, and an existing file\n"
+    "                             only with --replace-recording (replaced whole, by a rename).\n"
+    "                             The file is written by a thread of its own, so forwarding never\n"
+    "                             waits for it. At most 8388608 bytes (8 MiB) of the recording\n"
+    "                             wait for the file; beyond that, or when a write fails (a full\n"
+    "                             disk), the recording breaks off there: that is said at once on\n"
+    "                             standard error, the forwarding goes on, later events are\n"
+    "                             counted, and the file ends with its last whole line and a line\n"
+    "                             {\"recording\": ..., \"broke_off\": TIME, \"reason\", \"events\",\n"
+    "                             \"lost\"}. On SIGINT or SIGTERM the file gets at most 500 ms to\n"
+    "                             take what waits; exit status 1 when the recording is incomplete.\n"
+    "  --replace-recording        with --record: replace FILE if it is there\n"
     "  --replay FILE              serve a recording: each connection gets the recorded service\n"
     "                             bytes with their recorded delays as its recorded lines arrive;\n"
     "                             connections in the order recorded, or with --match-first-line\n"
@@ -101,6 +120,8 @@ RecordingModes::RecordingModes(CLI::App& app) {
   record_option_ =
       app.add_option("--record", proxy_.recording_path, "With --proxy: record both ways here")
           ->type_name("FILE");
+  replace_option_ = app.add_flag("--replace-recording", proxy_.replace_recording,
+                                 "With --record: replace FILE if it is there");
   replay_option_ =
       app.add_option("--replay", replay_.recording_path, "Serve a recording made with --record")
           ->type_name("FILE");
@@ -113,7 +134,7 @@ bool RecordingModes::Chosen() const {
   // Any of their options: a --record or --match-first-line without its mode is refused by
   // the run, not ignored by the service.
   return proxy_option_->count() > 0 || record_option_->count() > 0 || replay_option_->count() > 0 ||
-         match_option_->count() > 0;
+         match_option_->count() > 0 || replace_option_->count() > 0;
 }
 
 void RecordingModes::CheckOptions() const {
@@ -122,6 +143,9 @@ void RecordingModes::CheckOptions() const {
   const auto refuse = [](const std::string& sentence) { throw std::runtime_error(sentence); };
   if (proxy && replay) refuse("--proxy and --replay do not go together");
   if (record_option_->count() > 0 && !proxy) refuse("--record goes with --proxy");
+  if (replace_option_->count() > 0 && record_option_->count() == 0) {
+    refuse("--replace-recording goes with --record");
+  }
   if (match_option_->count() > 0 && !replay) refuse("--match-first-line goes with --replay");
   if (proxy && transcript_option_ != nullptr && transcript_option_->count() > 0) {
     refuse("--transcript does not go with --proxy: the recording holds all");
@@ -140,6 +164,8 @@ int RecordingModes::Run(const std::string& socket_path, const std::string& trans
       proxy_.socket_path = socket_path;
       Proxy forwarder(proxy_);
       Serve(forwarder, running_proxy);
+      // The writer has said what was lost.
+      if (!forwarder.FinishRecording()) return 1;
     } else {
       replay_.socket_path = socket_path;
       replay_.transcript_path = transcript_path;

@@ -18,7 +18,7 @@ std::string RecordingModesHelp();
 
 class RecordingModes {
  public:
-  // Adds --proxy, --record, --replay and --match-first-line to `app`. Every option already on
+  // Adds --proxy, --record, --replace-recording, --replay and --match-first-line to `app`. Every option already on
   // `app` but --help, --version, --socket and --transcript describes the simulated service:
   // recording and replay refuse it, so add these last.
   explicit RecordingModes(CLI::App& app);
@@ -30,7 +30,8 @@ class RecordingModes {
   // Listens on `socket_path`, says "listening on PATH" on standard output, and forwards or
   // replays (the replay's transcript to `transcript_path`, "" for none) until SIGINT or
   // SIGTERM: 0 then. 1, after one line "vqt-cli-sim: why" on standard error, when an option
-  // does not go with the mode or it cannot start.
+  // does not go with the mode or it cannot start, and when the recording is incomplete (the
+  // proxy has said what was lost).
   int Run(const std::string& socket_path, const std::string& transcript_path);
 
  private:
@@ -42,6 +43,7 @@ class RecordingModes {
   CLI::Option* transcript_option_ = nullptr;
   CLI::Option* proxy_option_ = nullptr;
   CLI::Option* record_option_ = nullptr;
+  CLI::Option* replace_option_ = nullptr;
   CLI::Option* replay_option_ = nullptr;
   CLI::Option* match_option_ = nullptr;
   ProxyOptions proxy_;

@@ -20,6 +20,8 @@ enum ExitStatus : int {
   kUnknownCard = 8,    // the slot holds no card of a known board type
   kOutputClosed = 9,   // watch: the reader of its standard output went away (a closed pipe,
                        // a hung-up terminal); no sentence, the reader asked for no more
+  kRecordingIncomplete = 10,  // the command succeeded, but its --record recording broke off
+                              // (standard error said what was lost)
 };
 
 }  // namespace vqttool

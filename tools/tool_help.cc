@@ -21,6 +21,7 @@ std::string ToolFooter() {
   8  the slot holds no card of a known board type
   9  watch: the reader of its standard output went away (a closed pipe, a hung-up
      terminal), noticed within one interval; no sentence is printed
+  10 the command succeeded, but its --record recording is incomplete
 
 A failure prints one sentence on standard error (status 9 prints none).
 It shows at most )" +
@@ -42,6 +43,7 @@ const char kCommandFooter[] = R"(Global options (anywhere on the line):
   --socket PATH  the CLI service's socket (sets VQT_CLI_SOCKET)
   --json         input, board and query print one JSON object, watch one per line
   --record FILE  run the command through a recording proxy, both ways into FILE
+  --replace-recording  with --record: replace FILE if it is there
 
 Exit statuses and the environment: see vqtcli --help, or man vqtcli.)";
 

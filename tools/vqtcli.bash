@@ -4,7 +4,7 @@ _vqtcli() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="input output board email sms query send reboot watch"
-  local global="--socket --record --json --help --version"
+  local global="--socket --record --replace-recording --json --help --version"
 
   # The command is the first word that is neither an option nor the value of --socket or
   # --record.

@@ -58,6 +58,10 @@ int Main(int argc, char** argv) {
       ->check([](const std::string& path) {
         return path.empty() ? std::string("a file is needed, not an empty text") : "";
       });
+  bool replace_recording = false;
+  app.add_flag("--replace-recording", replace_recording,
+               "with --record: replace FILE if it is there (otherwise an existing FILE is "
+               "refused)");
 
   const std::vector<std::unique_ptr<Command>> commands = CommandTable();
   for (const std::unique_ptr<Command>& command : commands) {
@@ -75,8 +79,13 @@ int Main(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   }
+  if (replace_recording && record_path.empty()) {
+    std::cerr << "vqtcli: --replace-recording goes with --record\n";
+    return kUsage;
+  }
   if (!socket.empty()) setenv(kSocketVariable, socket.c_str(), 1);
 
+  bool recording_complete = true;
   try {
     // The commands given (the parser lets a line name more than one), in the table's order;
     // every argument is judged first, so that a bad one fails alike with or without a service.
@@ -85,10 +94,13 @@ int Main(int argc, char** argv) {
       if (app.got_subcommand(command->name())) chosen.push_back(command.get());
     }
     for (Command* command : chosen) command->Check(tool);
-    const RecordedRun recorded(record_path, SocketPath());
-    for (Command* command : chosen) {
-      if (const ExitStatus status = command->Run(tool); status != kSuccess) return status;
+    RecordedRun recorded(record_path, SocketPath(), replace_recording);
+    ExitStatus status = kSuccess;
+    for (auto command = chosen.begin(); status == kSuccess && command != chosen.end(); ++command) {
+      status = (*command)->Run(tool);
     }
+    recording_complete = recorded.End();
+    if (status != kSuccess) return status;
   } catch (...) {
     const ToolError failure = HandledFailure();
     std::cerr << "vqtcli: " << failure.sentence << '\n';
@@ -99,7 +111,7 @@ int Main(int argc, char** argv) {
     std::cerr << "vqtcli: " << CannotWriteOutput().sentence << '\n';
     return kUnexpected;
   }
-  return kSuccess;
+  return recording_complete ? kSuccess : kRecordingIncomplete;
 }
 
 }  // namespace vqttool

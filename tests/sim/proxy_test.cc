@@ -3,12 +3,17 @@
 // there, a flood held back by the side that does not read, and all of it in the recording.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,11 +23,15 @@
 #include "sim/recording.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/sim/sim_program.h"
+#include "tests/sim/sim_process.h"
+#include "tests/support/full_listen_queue.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 using vqtsim::RecordedEvent;
 using vqtsim::Side;
+using vqttest::SimProcess;
 using vqttest::SimProgram;
 using vqttest::ScratchDir;
 
@@ -262,6 +271,156 @@ TEST_F(ProxyBetween, HoldsAFloodBackUntilTheClientReads) {
   EXPECT_TRUE(recorded == flood) << "recorded " << recorded.size() << " bytes, not the flood";
 }
 
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t LineCount(const std::string& path) {
+  const std::string text = Contents(path);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::vector<std::string> ProxyArguments(const ScratchDir& folder, const std::string& target) {
+  return {"--socket", folder.File("proxy.socket"), "--proxy", target, "--record",
+          folder.File("recording.jsonl")};
+}
+
+// A second proxy on a socket where one listens is refused before it makes its recording
+// file: with the same file, even when asked to replace it, the first one's recording stays
+// whole and goes on (with the second one's probe of the socket, a connection like any other).
+TEST_F(ProxyBetween, ASecondProxyOnTheSameSocketLeavesTheFirstOnesRecordingAlone) {
+  {
+    Socket client = ConnectTo(folder_.File("proxy.socket"));
+    Socket service = AcceptFrom(target_.fd());
+    SendAll(service.fd(), "hello\n");
+    EXPECT_EQ(ReadBytes(client.fd(), 6), "hello\n");
+    service.Close();
+    EXPECT_TRUE(Ends(client.fd()));
+  }
+  // Its format line, and the connect, data and close.
+  ASSERT_TRUE(vqttest::WaitFor([&] { return LineCount(folder_.File("recording.jsonl")) == 4; }));
+  const std::string before = Contents(folder_.File("recording.jsonl"));
+  for (const bool replace : {false, true}) {
+    std::vector<std::string> arguments =
+        ProxyArguments(folder_, folder_.File("target.socket"));
+    if (replace) arguments.push_back("--replace-recording");
+    std::string err;
+    EXPECT_EQ(vqttest::RunToEnd(VQT_CLI_SIM_PATH, arguments, &err), 1);
+    EXPECT_EQ(err, "vqt-cli-sim: a service is already accepting connections on " +
+                       folder_.File("proxy.socket") + "\n");
+    EXPECT_EQ(Contents(folder_.File("recording.jsonl")).rfind(before, 0), 0u);
+  }
+  const auto connections = Recording();
+  ASSERT_EQ(connections.size(), 3u) << "the session and the two probes";
+  EXPECT_EQ(KindsOf(connections[0]), (std::vector<Kinds>{{K::kConnect, Side::kClient},
+                                                         {K::kData, Side::kService},
+                                                         {K::kClose, Side::kService}}));
+}
+
+// An existing recording is kept unless --replace-recording is given; then it is replaced whole.
+TEST(ProxyRecordingFile, AnExistingFileIsReplacedOnlyOnRequest) {
+  ScratchDir folder;
+  const std::string recording = folder.File("recording.jsonl");
+  std::ofstream(recording) << "an earlier recording\n";
+  std::string err;
+  EXPECT_EQ(vqttest::RunToEnd(VQT_CLI_SIM_PATH, ProxyArguments(folder, "/x"), &err), 1);
+  EXPECT_EQ(err, "vqt-cli-sim: the recording file " + recording +
+                     " exists already; --replace-recording replaces it\n");
+  EXPECT_EQ(Contents(recording), "an earlier recording\n");
+  EXPECT_NE(access(folder.File("proxy.socket").c_str(), F_OK), 0) << "its socket is removed";
+
+  std::vector<std::string> arguments = ProxyArguments(folder, "/x");
+  arguments.push_back("--replace-recording");
+  SimProgram proxy(VQT_CLI_SIM_PATH, arguments);
+  EXPECT_EQ(proxy.Stop(), 0);
+  EXPECT_TRUE(vqtsim::LoadRecording(recording).empty());
+  EXPECT_EQ(Contents(recording).find("an earlier recording"), std::string::npos);
+}
+
+// A file that fills (here the file size limit, which cuts a write short and then fails it,
+// as a full disk does): the loss is said at once, the forwarding goes on, the recording ends
+// with its last whole line, and the proxy's exit status tells it incomplete.
+TEST(ProxyRecordingFile, AFileThatFillsCostsTheRecordingNotTheForwarding) {
+  ScratchDir folder;
+  Socket target(vqtsim::ListenOn(folder.File("target.socket")));
+  vqttest::ProcessLimits limits;
+  limits.max_file_bytes = 4096;
+  SimProcess proxy(VQT_CLI_SIM_PATH, ProxyArguments(folder, folder.File("target.socket")),
+                   limits);
+  ASSERT_EQ(proxy.ReadyLine(), "listening on " + folder.File("proxy.socket") + "\n");
+  const std::string recording = folder.File("recording.jsonl");
+  std::string sent;
+  {
+    Socket client = ConnectTo(folder.File("proxy.socket"));
+    Socket service = AcceptFrom(target.fd());
+    for (int i = 0; i < 100; ++i) {
+      const std::string piece(1000, static_cast<char>('a' + i % 26));
+      SendAll(service.fd(), piece);
+      ASSERT_EQ(ReadBytes(client.fd(), piece.size()), piece) << "piece " << i;
+      sent += piece;
+    }
+  }
+  const std::string says = "vqt-cli-sim: the recording " + recording + " breaks off after ";
+  ASSERT_TRUE(proxy.ReadUntil([&](const std::string&, const std::string& err) {
+    return err.find('\n') != std::string::npos;
+  }));
+  EXPECT_EQ(proxy.err().rfind(says, 0), 0u) << proxy.err();
+  EXPECT_NE(proxy.err().find(" events: writing it failed: File too large; later events are "
+                             "counted, not recorded\n"),
+            std::string::npos)
+      << proxy.err();
+  EXPECT_EQ(proxy.StopWith(SIGTERM), 1);
+  EXPECT_NE(proxy.err().find("vqt-cli-sim: the recording " + recording + " is incomplete: "),
+            std::string::npos)
+      << proxy.err();
+  const std::string text = Contents(recording);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const auto connections = vqtsim::LoadRecording(recording);
+  ASSERT_EQ(connections.size(), 1u);
+  std::string recorded;
+  for (const RecordedEvent& event : connections[0].events) recorded += event.bytes;
+  EXPECT_FALSE(recorded.empty());
+  EXPECT_LT(recorded.size(), sent.size());
+  EXPECT_EQ(sent.compare(0, recorded.size(), recorded), 0) << "what is recorded came first";
+}
+
+// A target whose listen queue stays full: a client that leaves meanwhile is let go at once;
+// one that waits is closed once the retries are over, with the reason recorded; and the many
+// waiting clients do not make the proxy spin.
+TEST(ProxyToAFullTarget, LetsALeavingClientGoAndClosesWaitingOnesAfterItsRetries) {
+  vqttest::FullListenQueue queue;
+  ASSERT_TRUE(queue.full());
+  ScratchDir folder;
+  SimProcess proxy(VQT_CLI_SIM_PATH, ProxyArguments(folder, queue.path()));
+  ASSERT_EQ(proxy.ReadyLine(), "listening on " + folder.File("proxy.socket") + "\n");
+  const std::string recording = folder.File("recording.jsonl");
+  ConnectTo(folder.File("proxy.socket")).Close();
+  // Its connect and its close, from the client, long before the retries would end.
+  ASSERT_TRUE(vqttest::WaitFor([&] { return LineCount(recording) == 3; }));
+  const long before = proxy.CpuTicks();
+  std::vector<Socket> waiting;
+  for (int i = 0; i < 200; ++i) waiting.push_back(ConnectTo(folder.File("proxy.socket")));
+  for (const Socket& client : waiting) EXPECT_TRUE(Ends(client.fd()));
+  // A loop that spun while they waited would have taken the whole of those seconds; the
+  // retries take a small part of it, even on an emulated or instrumented machine.
+  EXPECT_LT(proxy.CpuTicks() - before,
+            sysconf(_SC_CLK_TCK) * vqtsim::kConnectRetriesFor.count() / 2);
+  EXPECT_EQ(proxy.StopWith(SIGTERM), 0) << proxy.err();
+  const auto connections = vqtsim::LoadRecording(recording);
+  ASSERT_EQ(connections.size(), 201u);
+  EXPECT_EQ(KindsOf(connections[0]),
+            (std::vector<Kinds>{{K::kConnect, Side::kClient}, {K::kClose, Side::kClient}}));
+  EXPECT_EQ(connections[0].events[1].reason, "");
+  for (std::size_t i = 1; i < connections.size(); ++i) {
+    ASSERT_EQ(KindsOf(connections[i]),
+              (std::vector<Kinds>{{K::kConnect, Side::kClient}, {K::kClose, Side::kService}}));
+    EXPECT_EQ(connections[i].events[1].reason,
+              "cannot connect to " + queue.path() + ": its listen queue stayed full for 5 s");
+  }
+}
+
 // Recording and replay serve no device: an option of the simulated service is refused, not
 // ignored, and nothing listens.
 TEST(ProxyAndReplayOptions, RefuseWhatDoesNotGoWithThem) {
@@ -275,6 +434,7 @@ TEST(ProxyAndReplayOptions, RefuseWhatDoesNotGoWithThem) {
       {{"--match-first-line"}, "--match-first-line goes with --replay"},
       {{"--proxy", "/x", "--replay", "/y"}, "--proxy and --replay do not go together"},
       {{"--proxy", "/x", "--transcript", "/y"}, "--transcript does not go with --proxy"},
+      {{"--proxy", "/x", "--replace-recording"}, "--replace-recording goes with --record"},
   };
   for (const auto& [options, sentence] : cases) {
     std::vector<std::string> arguments = {"--socket", socket};

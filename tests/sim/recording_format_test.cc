@@ -14,6 +14,8 @@
 
 #include "sim/json_line.h"
 #include "sim/recording.h"
+#include "sim/recording_file.h"
+#include "sim/recording_writer.h"
 #include "sim/replay_script.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/support/record_time.h"
@@ -128,7 +130,10 @@ TEST(RecordingFormat, EachEventIsOneLineInItsKeyOrder) {
 TEST(RecordingFile, HeaderNamesTheFormatTargetAndStart) {
   vqttest::ScratchDir folder;
   const std::string path = folder.File("recording.jsonl");
-  { vqtsim::RecordingWriter writer(path, "/run/cli \"\xff\".socket"); }
+  {
+    vqtsim::RecordingWriter writer(vqtsim::CreateRecordingFile(path, false), path,
+                                   "/run/cli \"\xff\".socket", nullptr);
+  }
   std::ifstream in(path, std::ios::binary);
   std::string header;
   ASSERT_TRUE(std::getline(in, header));
@@ -224,7 +229,8 @@ TEST(RecordingFile, WrittenPrivatelyAndLoadedByConnection) {
   const std::string path = folder.File("recording.jsonl");
   std::vector<RecordedEvent> written;
   {
-    vqtsim::RecordingWriter writer(path, "/devices/cli_no_auth/cli.socket");
+    vqtsim::RecordingWriter writer(vqtsim::CreateRecordingFile(path, false), path,
+                                   "/devices/cli_no_auth/cli.socket", nullptr);
     RecordedEvent connect;
     connect.connection = 1;
     written.push_back(connect);

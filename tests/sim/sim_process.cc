@@ -13,6 +13,7 @@ ChildOptions OptionsWith(ProcessLimits limits) {
   options.service = true;
   options.max_files = limits.max_files;
   options.max_address_bytes = limits.max_address_bytes;
+  options.max_file_bytes = limits.max_file_bytes;
   return options;
 }
 

@@ -16,6 +16,7 @@ namespace vqttest {
 struct ProcessLimits {
   rlim_t max_files = 0;          // RLIMIT_NOFILE
   rlim_t max_address_bytes = 0;  // RLIMIT_AS: what `prlimit --as` sets
+  rlim_t max_file_bytes = 0;     // RLIMIT_FSIZE: a file that fills, as a full disk does
 };
 
 class SimProcess : public ChildProcess {

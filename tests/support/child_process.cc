@@ -92,6 +92,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
       limit.rlim_cur = limit.rlim_max = options.max_address_bytes;
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
+    if (options.max_file_bytes > 0) {
+      limit.rlim_cur = limit.rlim_max = options.max_file_bytes;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (options.max_files > 0) {
       limit.rlim_cur = limit.rlim_max = options.max_files;
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);

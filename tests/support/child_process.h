@@ -36,6 +36,9 @@ struct ChildOptions {
   rlim_t max_files = 0;
   // > 0: the child's address-space limit (RLIMIT_AS, what `prlimit --as` sets), soft and hard.
   rlim_t max_address_bytes = 0;
+  // > 0: the largest file the child may write (RLIMIT_FSIZE), soft and hard: a write beyond it
+  // comes up short and then fails, as on a full disk.
+  rlim_t max_file_bytes = 0;
   // A stand-in service: favoured by the scheduler (favoured_thread.h), holding none of the
   // test's descriptors, ended with the test even when the test dies, its soft descriptor limit
   // raised to the hard one (unless max_files is given), its standard input the test's own.

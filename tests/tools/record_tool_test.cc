@@ -2,8 +2,15 @@
 // vqt-cli-sim in a process of its own; the recording replays to the same answer, and the
 // tool's sentences still name the service it reached through the proxy.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +97,119 @@ TEST_F(RecordOption, AnUnwritableRecordingStopsTheCommandBeforeItConnects) {
   EXPECT_EQ(run.out, "");
   sim.Stop();
   EXPECT_TRUE(vqttest::ReadJsonLines(folder_.File("seen.jsonl")).empty());
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The folder of the recording proxy's socket in the tool's process `pid`: the listening UNIX
+// socket among its descriptors, found by its inode in /proc/net/unix; "" while there is none.
+std::string ProxyFolderOf(pid_t pid) {
+  std::set<std::string> inodes;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string number, references, protocol, flags, type, state, inode, path;
+    fields >> number >> references >> protocol >> flags >> type >> state >> inode >> path;
+    if (inodes.count(inode) > 0 && path.find("/vqtcli-record-") != std::string::npos) {
+      return path.substr(0, path.rfind('/'));
+    }
+  }
+  return "";
+}
+
+TEST_F(RecordOption, AnExistingRecordingIsReplacedOnlyOnRequest) {
+  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+  const std::string recording = folder_.File("input.jsonl");
+  std::ofstream(recording) << "an earlier recording\n";
+  const auto refused = Tool({"--record", recording, "input", "1.2"}, folder_.File("cli.socket"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("the recording file " + recording +
+                             " exists already; --replace-recording replaces it"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Contents(recording), "an earlier recording\n");
+  const auto replaced = Tool({"--record", recording, "--replace-recording", "input", "1.2"},
+                             folder_.File("cli.socket"));
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(vqtsim::LoadRecording(recording).size(), 2u);
+  const auto alone = Tool({"--replace-recording", "input", "1.2"}, folder_.File("cli.socket"));
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.err, "vqtcli: --replace-recording goes with --record\n");
+}
+
+// A file that fills (the file size limit cuts a write short and then fails it, as a full disk
+// does): the command runs to its result, the loss is said, the recording ends with a whole
+// line, and the exit status tells the recording incomplete.
+TEST_F(RecordOption, AFileThatFillsStillRunsTheCommandAndSaysSo) {
+  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+  const std::string recording = folder_.File("input.jsonl");
+  vqttest::ChildOptions options;
+  options.env = {"VQT_CLI_SOCKET=" + folder_.File("cli.socket")};
+  options.max_file_bytes = 600;  // the format line and a few events
+  vqttest::ChildProcess tool(VQTCLI_TOOL_PATH, {"--record", recording, "input", "1.2"}, options);
+  const vqttest::ProgramResult run = tool.Finish();
+  EXPECT_EQ(run.status, 10) << run.err;
+  EXPECT_EQ(run.out, "high\n");
+  EXPECT_EQ(run.err.rfind("vqtcli: the recording " + recording + " breaks off after ", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find(" events: writing it failed: File too large; later events are counted, "
+                         "not recorded\nvqtcli: the recording " +
+                         recording + " is incomplete: "),
+            std::string::npos)
+      << run.err;
+  const std::string text = Contents(recording);
+  ASSERT_FALSE(text.empty());
+  EXPECT_LE(text.size(), 600u);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_FALSE(vqtsim::LoadRecording(recording).empty());
+}
+
+// SIGINT or SIGTERM while the command runs (here: reading a body from standard input) ends
+// the tool as before, and its proxy's folder goes with it; watch, which ends on them, too.
+TEST_F(RecordOption, AStopSignalLeavesNoSocketFolderBehind) {
+  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+  const struct {
+    std::vector<std::string> command;
+    int signal;
+    int status;
+  } cases[] = {
+      {{"email", "--to", "ops@example.com"}, SIGTERM, 128 + SIGTERM},
+      {{"email", "--to", "ops@example.com"}, SIGINT, 128 + SIGINT},
+      {{"watch", "1.2"}, SIGTERM, 0},
+      {{"watch", "1.2"}, SIGINT, 0},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string recording = folder_.File("stopped" + std::to_string(++number) + ".jsonl");
+    std::vector<std::string> arguments = {"--record", recording};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    vqttest::ChildOptions options;
+    options.env = {"VQT_CLI_SOCKET=" + folder_.File("cli.socket")};
+    vqttest::ChildProcess tool(VQTCLI_TOOL_PATH, arguments, options);
+    std::string folder;
+    ASSERT_TRUE(vqttest::WaitFor([&] { return !(folder = ProxyFolderOf(tool.pid())).empty(); }))
+        << c.command[0];
+    if (c.command[0] == "watch") {
+      ASSERT_TRUE(tool.ReadUntil([](const std::string& out, const std::string&) {
+        return out.find('\n') != std::string::npos;
+      }));
+    }
+    EXPECT_EQ(tool.StopWith(c.signal), c.status) << c.command[0] << " " << c.signal;
+    EXPECT_NE(access(folder.c_str(), F_OK), 0) << folder << " is left behind";
+    EXPECT_NO_THROW(vqtsim::LoadRecording(recording)) << c.command[0] << " " << c.signal;
+  }
 }
 
 }  // namespace
