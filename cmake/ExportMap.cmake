@@ -43,5 +43,18 @@ VQTCLI_1.1 {
       CliFailure::*;
     };
 } VQTCLI_1.0;
+
+VQTCLI_1.2 {
+  global:
+    extern \"C++\" {
+      InputPoller::*;
+      getCliSocketPath*;
+      isOneLineText*;
+      isValidInputName*;
+      isValidOutputName*;
+      splitRecipients*;
+      tryToLookUpCard*;
+    };
+} VQTCLI_1.1;
 ")
 configure_file(${VQTCLI_EXPORT_MAP}.in ${VQTCLI_EXPORT_MAP} COPYONLY)

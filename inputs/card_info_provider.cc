@@ -6,12 +6,12 @@
 #include <vqtcli/inputs.h>
 
 #include "inputs/board_names.h"
+#include "inputs/input_lines.h"
 
 bool CardInfoProvider::get_board_type(int slot, std::string& type) {
   // A connection of the lookup's own, closed on every path out, also when the query throws.
   const std::unique_ptr<CliCommandSender> lookup(new VQTCliCommandSender());
-  std::string reply = lookup->tryToQueryCliCommand("status.device_info.slot[" +
-                                                   std::to_string(slot) + "].board_type");
+  std::string reply = lookup->tryToQueryCliCommand(vqtcli::BoardTypeLine(slot));
   type = std::move(reply);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <vqtcli/string_splitter.h>
 
 #include "inputs/input_level.h"
+#include "inputs/input_lines.h"
 #include "inputs/input_name_pattern.h"
 #include "inputs/slot_number.h"
 
@@ -76,8 +77,8 @@ InputInfo VQTCliInputReader::getInputInfo() {
 std::string VQTCliInputReader::tryToReadInputState() {
   checkInputName();
   const InputInfo info = getInputInfo();
-  std::string reply = sender.tryToQueryCliCommand("status." + info.boardName + info.slotNumber +
-                                                  ".input_" + info.inputNumber);
+  std::string reply = sender.tryToQueryCliCommand(
+      vqtcli::StatusLine(info.boardName, info.slotNumber, info.inputNumber));
   if (!vqtcli::IsInputLevel(reply)) {
     throw InvalidInputStateException(std::move(reply));
   }

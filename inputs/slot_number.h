@@ -2,6 +2,7 @@
 #ifndef VQTCLI_INPUTS_SLOT_NUMBER_H
 #define VQTCLI_INPUTS_SLOT_NUMBER_H
 
+#include <cstddef>
 #include <string>
 
 namespace vqtcli {
@@ -10,6 +11,8 @@ namespace vqtcli {
 // returns true; returns false, leaving `slot` alone, when `text` is empty, holds anything but
 // the digits 0-9, or its value does not fit an int.
 bool ParseSlotNumber(const std::string& text, int& slot);
+// The same for the `length` bytes at `text`.
+bool ParseSlotNumber(const char* text, std::size_t length, int& slot);
 
 }  // namespace vqtcli
 

@@ -2,9 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <vqtcli/vqtcli.h>
@@ -13,55 +11,6 @@
 
 namespace vqttool {
 namespace {
-
-// The product layers of the library judge names and recipients without a connection, but are
-// abstract: these subclasses exist only to reach their checks, and perform no action.
-class InputNameCheck : public VQTInputReader {
- public:
-  explicit InputNameCheck(std::string name) : VQTInputReader(std::move(name)) {}
-  std::string tryToReadInputState() override {
-    throw std::logic_error("an input name check reads no input");
-  }
-};
-
-class OutputNameCheck : public VQTOutputSetter {
- public:
-  explicit OutputNameCheck(std::string name) : VQTOutputSetter(std::move(name)) {}
-  void tryToSetOutputState(const OutputState&) override {
-    throw std::logic_error("an output name check switches no output");
-  }
-};
-
-class EmailRecipientsCheck : public VQTEmailMessageSender {
- public:
-  explicit EmailRecipientsCheck(const std::string& to)
-      : VQTEmailMessageSender(EmailMessage(to, "", "")) {}
-  void tryToSendEmailMessage() override {
-    throw std::logic_error("a recipient check sends no e-mail");
-  }
-};
-
-class SmsRecipientsCheck : public VQTSMSMessageSender {
- public:
-  explicit SmsRecipientsCheck(const std::string& to) { setSMSMessage(SMSMessage(to, "", "")); }
-  void tryToSendSMSMessage() override { throw std::logic_error("a recipient check sends no SMS"); }
-};
-
-// An output name as the output setter's own check accepts it.
-bool IsOutputName(const std::string& name) {
-  OutputNameCheck check(name);
-  try {
-    check.checkOutputName();
-  } catch (const InvalidNameException&) {
-    return false;
-  }
-  return true;
-}
-
-// The library's one-line rule (no CR, LF or NUL), the one its CLI layer applies to every field
-// before sending. Before a connection it is reachable through the output setter's name check,
-// which adds only that the empty name fails.
-bool IsOneLine(const std::string& value) { return value.empty() || IsOutputName(value); }
 
 bool IsStateWord(const std::string& word) {
   OutputState state(word);
@@ -105,24 +54,13 @@ double ParseSeconds(const std::string& option, const std::string& text) {
 }  // namespace
 
 int CheckInputName(const std::string& name) {
-  InputNameCheck check(name);
-  try {
-    check.checkInputName();
-  } catch (const InvalidNameException&) {
-    throw NotAnInputName(name);
-  }
-  // The reader's pattern lets any one character stand between the numbers; the read itself
-  // then demands a full stop and a slot that fits an int, and refuses other names before any
-  // traffic, but only once connected. Judged here with the library's splitter, so that the
-  // refusal does not depend on the service being there.
-  const std::vector<std::string> fields = StringSplitter().splitString(name, '.');
-  int slot = 0;
-  if (fields.size() != 2 || !ParseDigits(fields[0], slot)) throw NotAnInputName(name);
-  return slot;
+  if (!isValidInputName(name)) throw NotAnInputName(name);
+  // The slot's digits before the ".", their value known to fit an int.
+  return std::atoi(name.c_str());
 }
 
 void CheckOutputName(const std::string& name) {
-  if (!IsOutputName(name)) throw NotAnOutputName(name);
+  if (!isValidOutputName(name)) throw NotAnOutputName(name);
 }
 
 void CheckStateWord(const std::string& word) {
@@ -132,37 +70,33 @@ void CheckStateWord(const std::string& word) {
 void CheckOutputWords(const std::string& name, const std::string& word) {
   CheckOutputName(name);
   // "output toggle relay1": a hurried hand wrote the state word first.
-  if (!IsStateWord(word) && IsStateWord(name) && IsOutputName(word)) {
+  if (!IsStateWord(word) && IsStateWord(name) && isValidOutputName(word)) {
     throw StateWordBeforeName(name, word);
   }
   CheckStateWord(word);
 }
 
 void CheckRawLine(const std::string& line) {
-  if (!IsOneLine(line)) throw NotOneCliLine(line);
+  if (!isOneLineText(line)) throw NotOneCliLine(line);
 }
 
 void CheckRecipients(const std::string& to, const std::string& kind) {
   std::vector<std::string> recipients;
   try {
-    if (kind == "SMS") {
-      recipients = SmsRecipientsCheck(to).getRecipients();
-    } else {
-      recipients = EmailRecipientsCheck(to).getRecipients();
-    }
+    recipients = splitRecipients(to);
   } catch (const InvalidRecipientException&) {
     throw NoRecipient(kind);
   }
   for (std::size_t i = 0; i < recipients.size(); ++i) {
     // The library would send an empty piece as a recipient of its own; nobody means that.
     if (recipients[i].empty()) throw EmptyRecipient(kind, i + 1, recipients.size());
-    if (!IsOneLine(recipients[i])) throw RecipientNotOneLine(kind, i + 1, recipients.size());
+    if (!isOneLineText(recipients[i])) throw RecipientNotOneLine(kind, i + 1, recipients.size());
   }
 }
 
 void CheckMessageField(const std::string& value, const std::string& field,
                        const std::string& kind) {
-  if (!IsOneLine(value)) throw FieldNotOneLine(kind, field);
+  if (!isOneLineText(value)) throw FieldNotOneLine(kind, field);
 }
 
 int ParseSlotNumber(const std::string& text) {

@@ -1,7 +1,8 @@
 // Every argument is judged before the tool connects, so that a bad one gets the same sentence
 // and exit status whether or not a CLI service is there. Where the library has a rule, the
-// library's own product-layer check judges (it needs no connection); the tool adds only rules
-// of its own (positive slot numbers, no empty recipient, one-line raw lines).
+// library's own function judges (isValidInputName, isValidOutputName, splitRecipients,
+// isOneLineText; none needs a connection); the tool adds only rules of its own (positive slot
+// numbers, no empty recipient, one-line raw lines).
 #ifndef VQTCLI_TOOLS_ARGUMENT_CHECKS_H
 #define VQTCLI_TOOLS_ARGUMENT_CHECKS_H
 

@@ -5,9 +5,10 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <vqtcli/vqtcli.h>
 
 namespace vqttool {
 namespace {
@@ -24,8 +25,7 @@ const char* ServiceBehindProxy() {
 
 std::string SocketPath() {
   if (const char* proxied = ServiceBehindProxy()) return proxied;
-  const char* value = secure_getenv(kSocketVariable);
-  return value != nullptr && *value != '\0' ? value : kDeviceSocket;
+  return getCliSocketPath();
 }
 
 std::string UnreachableReason(const std::string& path) {

@@ -11,11 +11,9 @@ inline constexpr char kSocketVariable[] = "VQT_CLI_SOCKET";
 // Where the service listens on the device.
 inline constexpr char kDeviceSocket[] = "/devices/cli_no_auth/cli.socket";
 
-// The socket the library's objects connect to, by the rule their header states: the
-// variable when it is set and not empty, else the device's path. Read with secure_getenv as
-// the library reads it, so that in a set-user-ID or set-group-ID run both name the device's
-// path. While a command runs through its recording proxy (vqtcli --record), the service
-// the proxy forwards to, so that sentences name that service.
+// The socket the library's objects connect to (getCliSocketPath: the variable when it is set
+// and not empty, else the device's path). While a command runs through its recording proxy
+// (vqtcli --record), the service the proxy forwards to, so that sentences name that service.
 std::string SocketPath();
 
 // While a recording proxy runs (tools/recorded_run.h): the service it forwards to, set by the

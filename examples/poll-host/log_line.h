@@ -5,12 +5,10 @@
 #include <ostream>
 #include <string>
 
-// The current time in UTC, to the millisecond: "2024-05-01T12:00:00.250Z".
-std::string Timestamp();
-
-// Writes "TIMESTAMP TEXT" and a line feed, and flushes, so that a line is never held back
-// in a buffer while the host waits for the next poll. Control bytes in TEXT (a reply's line
-// break, say) are written as \n, \r, \t or \xHH, so that one event stays one line.
+// Writes "TIMESTAMP TEXT" and a line feed, the time in UTC to the millisecond
+// ("2024-05-01T12:00:00.250Z"), and flushes, so that a line is never held back in a buffer
+// while the host waits for the next poll. TEXT is one line: input names, levels, and
+// CliFailure::lineOf, which escapes what the device answered.
 void WriteLine(std::ostream& out, const std::string& text);
 
 #endif  // POLL_HOST_LOG_LINE_H

@@ -12,6 +12,10 @@
 //             poll that takes longer is followed by the next at once)
 // --count     stop after N polls (default: run until SIGINT or SIGTERM)
 // Exits 0 when the count is reached or on SIGINT or SIGTERM, 2 for a usage error.
+//
+// The library's InputPoller reads the inputs (each card looked up once, every input one query
+// on one kept connection, the cards looked up again whenever the device may have changed);
+// this program schedules the polls, prints the changes and logs the failures.
 #include <signal.h>
 
 #include <cerrno>
@@ -19,10 +23,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "input_poller.h"
+#include <vqtcli/vqtcli.h>
+
 #include "log_line.h"
 
 namespace {
@@ -32,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
   double interval_seconds = 0.2;
   long count = 0;  // 0: until a signal
-  std::vector<InputName> inputs;
+  std::vector<std::string> inputs;
 };
 
 bool ParseNumber(const std::string& text, double& value) {
@@ -56,9 +63,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         options.count = static_cast<long>(number);
       }
     } else {
-      InputName name;
-      if (!ParseInputName(word, name)) return false;
-      options.inputs.push_back(name);
+      if (!isValidInputName(word)) return false;
+      options.inputs.push_back(word);
     }
   }
   return !options.inputs.empty();
@@ -77,6 +83,56 @@ bool WaitForStop(const sigset_t& stops, Clock::time_point until) {
   }
 }
 
+void Log(const std::string& text) { WriteLine(std::cerr, "poll_host: " + text); }
+
+// The failures that belong to one input (its answer, its slot's card): the other inputs are
+// read on. Any other failure is the service's, and the rest of the poll would fail alike.
+bool IsTheInputsOwn(CliFailure::Kind kind) {
+  return kind == CliFailure::Kind::kBadInputState || kind == CliFailure::Kind::kUnknownCard;
+}
+
+class Host {
+ public:
+  explicit Host(std::vector<std::string> inputs)
+      : inputs_(std::move(inputs)), shown_(inputs_.size()) {}
+
+  // One poll: prints the levels that changed, logs each failure in one line.
+  void Poll() {
+    std::string where = "connecting";
+    try {
+      // Made again at each poll until the service answers; then kept, and it heals by itself.
+      if (poller_ == nullptr) poller_ = std::make_unique<InputPoller>(inputs_);
+      for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        where = inputs_[i];
+        std::string level;
+        try {
+          level = poller_->tryToReadInputState(static_cast<int>(i));
+        } catch (...) {
+          if (!IsTheInputsOwn(CliFailure::kindOf())) throw;
+          Log(where + ": " + CliFailure::lineOf());
+          continue;
+        }
+        if (level == shown_[i]) continue;
+        WriteLine(std::cout, inputs_[i] + " " + level);
+        shown_[i] = level;
+      }
+    } catch (...) {
+      // One line for whatever was thrown, the class first: no catch clause per class.
+      Log(where + ": " + CliFailure::lineOf());
+      service_failing_ = true;
+      return;
+    }
+    if (service_failing_) Log("the CLI service answers again");
+    service_failing_ = false;
+  }
+
+ private:
+  std::vector<std::string> inputs_;
+  std::vector<std::string> shown_;  // the level last printed for each input
+  std::unique_ptr<InputPoller> poller_;
+  bool service_failing_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,19 +147,12 @@ int main(int argc, char** argv) {
   sigaddset(&stops, SIGTERM);
   sigprocmask(SIG_BLOCK, &stops, nullptr);
 
-  InputPoller poller(options.inputs,
-                     [](const std::string& text) { WriteLine(std::cerr, "poll_host: " + text); });
-  std::vector<std::string> last(options.inputs.size());
+  Host host(options.inputs);
   const auto interval = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(options.interval_seconds));
   auto next = Clock::now();
   for (long poll = 1;; ++poll) {
-    const std::vector<std::string> levels = poller.Poll();
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      if (levels[i].empty() || levels[i] == last[i]) continue;
-      WriteLine(std::cout, options.inputs[i].text + " " + levels[i]);
-      last[i] = levels[i];
-    }
+    host.Poll();
     if (options.count != 0 && poll >= options.count) return 0;
     next += interval;
     if (next < Clock::now()) next = Clock::now();  // late: go on at once, without a burst

@@ -23,6 +23,37 @@ class VQTCLI_EXPORT CardInfoProvider {
   bool get_board_name(int slot, std::string& name);
 };
 
+/// What a card lookup learnt of the card in a slot.
+class VQTCLI_EXPORT CardInfo {
+ public:
+  /// The device's board type reply, unchanged: "K7SER", or any other text.
+  std::string boardType;
+  /// The board name that the inputs' status lines use for boardType ("ethernet", "lte",
+  /// "sio"); empty when the library does not know boardType.
+  std::string boardName;
+};
+
+/// Looks up the card in `slot` as CardInfoProvider::get_board_name does, on a connection of its
+/// own that is opened for the one query 'status.device_info.slot[SLOT].board_type' and closed
+/// before returning, but prints nothing and tells the board type as well. A type the library
+/// does not know is no failure: the result's boardName is then empty. `slot` is passed on
+/// unchecked.
+///
+/// Throws InitialisationFailureException when the connection cannot be opened (nothing is
+/// sent), and the query's CommandFailureException("Error queriing command [LINE]", "").
+/// New in 1.2.
+VQTCLI_EXPORT CardInfo tryToLookUpCard(int slot);
+
+/// Whether a read accepts `name` as an input's name: the slot's digits, ".", the input's digits,
+/// and a slot number that fits an int ('1.2', '01.02'). These are exactly the names that
+/// VQTCliInputReader::tryToReadInputState reads and InputPoller takes; for any other they
+/// throw InvalidNameException before anything is sent. Needs no connection.
+///
+/// Stricter than VQTInputReader::checkInputName, whose pattern lets any one character stand
+/// between the numbers ('1x2' and '123' pass it, and only the read refuses them).
+/// New in 1.2.
+VQTCLI_EXPORT bool isValidInputName(const std::string& name);
+
 /// Where an input lives: the texts of its name as written, and the board name of its slot.
 class VQTCLI_EXPORT InputInfo {
  public:

@@ -9,6 +9,16 @@
 #include <vqtcli/export.h>
 #include <vqtcli/transport.h>
 
+/// `recipients` split at ";" into the recipients a message goes to, by the rule of
+/// VQTEmailMessageSender::getRecipients and VQTSMSMessageSender::getRecipients: in order,
+/// untrimmed, not de-duplicated, never empty ('a;;b' gives 'a', "", 'b'; a ";" at the very
+/// end adds nothing). Throws InvalidRecipientException when there is no recipient (the empty
+/// text). Needs no connection.
+///
+/// The CLI-layer senders also refuse, before sending anything, a recipient that fails
+/// isOneLineText, and send an empty one as it is. New in 1.2.
+VQTCLI_EXPORT std::vector<std::string> splitRecipients(const std::string& recipients);
+
 /// What both records hold: the body and the ";"-separated recipient list.
 class VQTCLI_EXPORT Message {
  public:

@@ -27,6 +27,12 @@ class VQTCLI_EXPORT OutputState {
   std::string state;
 };
 
+/// Whether an output setter sends `name` as an output's name: not empty, and no CR, LF or NUL
+/// in it (any other bytes pass, a single blank included). The names that
+/// VQTOutputSetter::checkOutputName accepts; needs no connection. Whether the device has an
+/// output of that name only the device can tell. New in 1.2.
+VQTCLI_EXPORT bool isValidOutputName(const std::string& name);
+
 /// Switches one named output.
 class VQTCLI_EXPORT OutputSetter {
  public:

@@ -13,6 +13,21 @@ namespace vqtcli {
 struct LineExchange;  // the library's own use of a sender's connection
 }  // namespace vqtcli
 
+/// The socket path that a VQTCliCommandSender built now connects to: the value of the
+/// environment variable VQT_CLI_SOCKET when it is set and not empty, else the device's
+/// "/devices/cli_no_auth/cli.socket". Read with secure_getenv at each call, as each sender
+/// reads it at its construction, so that in a set-user-ID or set-group-ID host both give the
+/// device's path. New in 1.2.
+VQTCLI_EXPORT std::string getCliSocketPath();
+
+/// Whether `text` goes out inside one CLI line as it is: true when it holds no CR, LF or NUL
+/// (the empty text included). A line break would end the line early and run the rest as
+/// further commands; a NUL would cut the text where the socket client meets it. The rule that
+/// the library's CLI layer applies to the names, recipients, subjects and modems it sends;
+/// the raw commanders send a host's line unchecked, so a host judges its own lines with it.
+/// New in 1.2.
+VQTCLI_EXPORT bool isOneLineText(const std::string& text);
+
 /// Remembers whether a sender's connection was established.
 class VQTCLI_EXPORT CommandSender {
  public:

@@ -12,6 +12,7 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/export.h>
 #include <vqtcli/factory.h>
+#include <vqtcli/input_poller.h>
 #include <vqtcli/inputs.h>
 #include <vqtcli/k7_cli.h>
 #include <vqtcli/messaging.h>

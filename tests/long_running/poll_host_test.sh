@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # examples/poll-host, built against an install of the project into a temporary prefix and run
-# against the installed simulator: it looks each card up once and reads every input on one kept
-# connection, prints the first levels and then each change, logs each failure in one line with
-# a timestamp, heals when the simulator is killed and started again on the same socket
-# (reporting a level that changed meanwhile), looks a swapped card up again, and ends with
-# status 0 on SIGTERM or after --count polls.
+# against the installed simulator: through InputPoller it looks each card up once and reads
+# every input on one kept connection, prints the first levels and then each change, logs each
+# failure in one line with a timestamp, heals when the simulator is killed and started again on
+# the same socket (reporting a level that changed meanwhile), looks a swapped card up again,
+# and ends with status 0 on SIGTERM or after --count polls.
 # Usage: poll_host_test.sh BUILD_DIR SOURCE_DIR CMAKE GENERATOR
 set -euo pipefail
 build=$1 source=$2 cmake=$3 generator=$4
@@ -96,11 +96,11 @@ transcript=$work/first.jsonl
 for line in status.sio1.input_1 status.sio1.input_2 status.ethernet2.input_1; do
   [ "$(count_lines "$transcript" "$(line_of "$line")")" = 2 ] || fail "$line not queried twice"
 done
-# The commander's connection carried every status line: one connection, six lines.
-reads=$(grep -E '"line":"status\.(sio|ethernet)' "$transcript" | sed -E 's/.*"connection":([0-9]+).*/\1/' | sort -u)
-[ "$(wc -l <<<"$reads")" = 1 ] || fail "the status lines went over several connections: $reads"
-[ "$(count_lines "$transcript" '"event":"connect"')" = 3 ] ||
-  fail "connections: the commander's and one per card lookup"
+# The poller's connection carried every line, the lookups' too: one connection, eight lines.
+reads=$(grep -E '"line":"status\.' "$transcript" | sed -E 's/.*"connection":([0-9]+).*/\1/' | sort -u)
+[ "$(wc -l <<<"$reads")" = 1 ] || fail "the lines went over several connections: $reads"
+[ "$(count_lines "$transcript" '"event":"connect"')" = 1 ] ||
+  fail "connections: the poller's alone"
 
 # --- Running on: a change, a restart of the service, a swapped card, an unknown card ---
 "$host" --interval 0.05 1.1 1.2 >"$work/run.out" 2>"$work/run.err" &
@@ -109,14 +109,15 @@ wait_for_count "$work/run.out" "$stamp" 2 "the first levels"
 "$vqtcli" query 'sim.input 1.1=high' >/dev/null
 wait_for_line "$work/run.out" "${stamp}1\.1 high$" "a change while running"
 
-# Killed: the kept commander's read fails, then each poll's card lookup cannot connect.
+# Killed: the poller finds its connection closed and looks the card up again first, and the
+# lookup cannot connect, at each poll. (A kill in the middle of a poll fails a status line.)
 kill -KILL "$sim_pid"
 wait "$sim_pid" 2>/dev/null || true
 sim_pid=""
 wait_for_line "$work/run.err" \
-  "${stamp}poll_host: 1\.1: CommandFailureException: \"Error queriing command \[status\.sio1\.input_1\]\"; the cards are looked up again once the service answers$" \
+  "${stamp}poll_host: 1\.[12]: CommandFailureException: \"Error queriing command \[status\.(sio1\.input_[12]|device_info\.slot\[1\]\.board_type)\]\"$" \
   "the first failed read"
-wait_for_count "$work/run.err" "${stamp}poll_host: 1\.1: InitialisationFailureException: the CLI service cannot be reached$" 2 \
+wait_for_count "$work/run.err" "${stamp}poll_host: 1\.1: CommandFailureException: \"Error queriing command \[status\.device_info\.slot\[1\]\.board_type\]\"$" 2 \
   "the card lookups while the service is away"
 
 # Back on the same socket, with 1.1 low since: the host says so, and looks the card up again.
@@ -128,19 +129,27 @@ wait_for_count "$transcript" "$(line_of status.sio1.input_2)" 5 "polls after the
 [ "$(count_lines "$transcript" "$(line_of 'status.device_info.slot[1].board_type')")" = 1 ] ||
   fail "the card is looked up once after the restart: $(grep -c board_type "$transcript")"
 
-# A card of another kind in slot 1: the old status line is refused, the card looked up again.
+# A card of another kind in slot 1: the old status line is refused, and the poller looks the
+# card up again and reads the input again within the same read: nothing is logged.
 "$vqtcli" query 'sim.card 1=K7ETH' >/dev/null
 "$vqtcli" query 'sim.input 1.2=low' >/dev/null
-wait_for_line "$work/run.err" \
-  "${stamp}poll_host: 1\.[12]: answered \"Error: no such status value: status\.sio1\.input_[12]\", neither high nor low; looking up the card in slot 1 again$" \
-  "the swapped card"
 wait_for_line "$work/run.out" "${stamp}1\.2 low$" "a level read from the swapped card"
 wait_for_line "$transcript" "$(line_of status.ethernet1.input_2)" "the new card's status line"
+[ "$(count_lines "$transcript" "$(line_of 'status.device_info.slot[1].board_type')")" = 2 ] ||
+  fail "the swapped card is looked up once: $(grep -c board_type "$transcript")"
+# On the poller's connection (the one with the status lines): the refused line, the lookup,
+# the new card's line, one after the other.
+grep -E '"event":"line"' "$transcript" | sed -E 's/.*"line":"([^"]*)".*/\1/' | grep '^status\.' |
+  awk 'p2 ~ /^status\.sio1\.input_[12]$/ && p1 == "status.device_info.slot[1].board_type" &&
+       /^status\.ethernet1\.input_[12]$/ { found = 1 } { p2 = p1; p1 = $0 } END { exit !found }' ||
+  fail "no lookup between the refused line and the new card's line"
+! grep -q 'InvalidInputStateException' "$work/run.err" || fail "the swapped card was logged"
 
-# A card the library does not know: its diagnostic goes to the log, not among the levels.
+# A card the library does not know: the poller's failure goes to the log, nothing among the
+# levels, and no line of the library's on standard output.
 "$vqtcli" query 'sim.card 1=K7XYZ' >/dev/null
 wait_for_line "$work/run.err" \
-  "${stamp}poll_host: slot 1: no card of a known board type \(Unknown board type: K7XYZ\)$" \
+  "${stamp}poll_host: 1\.[12]: CommandFailureException: \"Could not read board name from CLI\"$" \
   "the unknown card"
 
 kill -TERM "$host_pid"

@@ -1,4 +1,4 @@
-// The recipient list rule, on the stored message of both product layers.
+// The recipient list rule, on the stored message of both product layers and on its own.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,9 +43,11 @@ TEST_P(RecipientsTest, SplitsAtSemicolonUntrimmed) {
   if (c.list.empty()) {
     EXPECT_THROW(email.getRecipients(), InvalidRecipientException);
     EXPECT_THROW(sms.getRecipients(), InvalidRecipientException);
+    EXPECT_THROW(splitRecipients(c.recipients), InvalidRecipientException);
   } else {
     EXPECT_EQ(email.getRecipients(), c.list);
     EXPECT_EQ(sms.getRecipients(), c.list);
+    EXPECT_EQ(splitRecipients(c.recipients), c.list) << "the free function keeps the rule";
     EXPECT_EQ(email.getRecipients(), c.list) << "the stored message stays as it was";
   }
 }

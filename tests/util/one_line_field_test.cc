@@ -1,8 +1,9 @@
-// Which values stay inside one CLI line.
+// Which values stay inside one CLI line, as the library judges them and as hosts ask.
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <vqtcli/transport.h>
 
 #include "util/one_line_field.h"
 
@@ -21,6 +22,7 @@ class OneLineFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(OneLineFieldTest, RefusesCrLfAndNul) {
   EXPECT_EQ(vqtcli::IsOneLineField(GetParam().value), GetParam().one_line);
+  EXPECT_EQ(isOneLineText(GetParam().value), GetParam().one_line) << "the public rule is the same";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneLineFieldTest,
