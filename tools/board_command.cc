@@ -7,11 +7,9 @@
 #include <vqtcli/vqtcli.h>
 
 #include "argument_checks.h"
-#include "board_type.h"
 #include "command_table.h"
 #include "failure_sentences.h"
 #include "json_output.h"
-#include "quiet_standard_output.h"
 
 namespace vqttool {
 namespace {
@@ -27,20 +25,17 @@ class BoardCommand : public Command {
   void Check(const ToolOptions&) override { slot_ = ParseSlotNumber(slot_text_); }
 
   ExitStatus Run(const ToolOptions& tool) override {
-    const std::string type = BoardType(slot_);
-    std::string name;
-    bool known = false;
+    CardInfo card;
     try {
-      const QuietStandardOutput quiet;
-      known = CardInfoProvider().get_board_name(slot_, name);
+      card = tryToLookUpCard(slot_);
     } catch (const CommandFailureException&) {
       throw Broken(CliFailure::kindOf(), "looking up slot " + std::to_string(slot_));
     }
-    if (!known) throw UnknownCard(slot_, type);
+    if (card.boardName.empty()) throw UnknownCard(slot_, card.boardType);
     if (tool.json) {
-      PrintJsonLine({{"slot", slot_}, {"type", type}, {"name", name}});
+      PrintJsonLine({{"slot", slot_}, {"type", card.boardType}, {"name", card.boardName}});
     } else {
-      std::cout << type << ' ' << name << '\n';
+      std::cout << card.boardType << ' ' << card.boardName << '\n';
     }
     return kSuccess;
   }

@@ -8,7 +8,6 @@
 #include <vqtcli/vqtcli.h>
 
 #include "argument_checks.h"
-#include "board_type.h"
 #include "command_table.h"
 #include "failure_sentences.h"
 #include "json_output.h"
@@ -22,6 +21,16 @@ namespace {
 // The longest input name read from standard input: far beyond any real name, and a bound on
 // what a stream without end (/dev/zero) can make the tool hold.
 constexpr std::size_t kMaxInputNameBytes = std::size_t{16} << 20;
+
+// The board type the device reports for `slot`, by a card lookup of the tool's own: the
+// reader's failure does not carry the type it met.
+std::string ReportedBoardType(int slot) {
+  try {
+    return tryToLookUpCard(slot).boardType;
+  } catch (const CommandFailureException&) {
+    throw Broken(CliFailure::kindOf(), "looking up slot " + std::to_string(slot));
+  }
+}
 
 class InputCommand : public Command {
  public:
@@ -60,8 +69,9 @@ class InputCommand : public Command {
       throw BadInputReply(name_, e.message);
     } catch (const CommandFailureException&) {
       const CliFailure::Kind failure = CliFailure::kindOf();
-      // The reader's failure does not carry the type it met: the tool asks once more.
-      if (failure == CliFailure::Kind::kUnknownCard) throw UnknownCard(slot_, BoardType(slot_));
+      if (failure == CliFailure::Kind::kUnknownCard) {
+        throw UnknownCard(slot_, ReportedBoardType(slot_));
+      }
       throw Broken(failure, "reading input " + Shown(name_));
     }
     if (tool.json) {
