@@ -64,6 +64,7 @@ void LineExchange::Send(VQTCliCommandSender& sender, const std::string& line, Ou
 std::string LineExchange::QueryInStep(VQTCliCommandSender& sender, const std::string& line) {
   Outcome end = Outcome::kFailed;
   std::string reply = Query(sender, line, &end);
+  // A reply cut at the prompt's text inside it is not the whole answer either.
   if (end != Outcome::kTerminator) throw CommandFailureException(NoAnswerMessage(line), line);
   return reply;
 }
@@ -71,7 +72,10 @@ std::string LineExchange::QueryInStep(VQTCliCommandSender& sender, const std::st
 void LineExchange::SendInStep(VQTCliCommandSender& sender, const std::string& line) {
   Outcome end = Outcome::kFailed;
   Send(sender, line, &end);
-  if (end != Outcome::kTerminator) throw CommandFailureException(NoAnswerMessage(line), line);
+  // A send drops its reply, whole or cut: what counts is that the connection is in step.
+  if (end != Outcome::kTerminator && end != Outcome::kPromptInside) {
+    throw CommandFailureException(NoAnswerMessage(line), line);
+  }
 }
 
 }  // namespace vqtcli

@@ -1,6 +1,7 @@
 // The CLI socket client. Only this file and the reads it calls touch the CLI service's socket.
 #include <vqtcli/k7_cli.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -12,6 +13,7 @@
 
 #include "cli/exchange.h"
 #include "cli/k7_cli_handle.h"
+#include "cli/prompt_signs.h"
 #include "cli/socket_input.h"
 #include "cli/socket_read.h"
 
@@ -88,6 +90,19 @@ bool WriteLine(k7_cli_handle* handle, const char* command, std::size_t len) {
   }
 }
 
+// A host started with standard input, output or error closed (as some service managers start
+// daemons) would be handed one of them for the socket, and whatever it or the library then
+// printed would go to the CLI service as command lines. Such a descriptor moves above 2,
+// close-on-exec kept. -1 (errno set) when `fd` is, or when it cannot move.
+int AboveStandardDescriptors(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int reason = errno;
+  close(fd);
+  errno = reason;
+  return moved;
+}
+
 // Closes the handle's connection and fails with errno `reason`.
 Outcome FailWith(k7_cli_handle* handle, int reason) {
   k7_cli_close(handle);
@@ -95,9 +110,31 @@ Outcome FailWith(k7_cli_handle* handle, int reason) {
   return Outcome::kFailed;
 }
 
+// Everything the service answers until it falls silent, after an empty line: *text (owned by
+// the caller, *length bytes), or false with errno.
+bool AnswerToEmptyLine(k7_cli_handle* handle, SocketInput& input, char** text,
+                       std::size_t* length) {
+  if (!WriteLine(handle, "", 0)) return false;
+  input.ExpectAnswer();
+  return !Failed(vqtcli::Read(input, nullptr, text, length));
+}
+
 // Learns the prompt on the handle's fresh connection: drains what the service sends on its own,
-// writes an empty line and takes everything answered until silence. 1, or 0 with errno (the
-// handle is left open; the caller closes it).
+// writes an empty line and takes everything answered until silence. On a healthy service that
+// is all: one empty line, two quiet periods. Two things go further, each at the cost of about
+// one more quiet period:
+// - Nothing answered: a service that greets late (a CLI started for each connection) may not
+//   have answered yet, so the answer is awaited for one more quiet period.
+// - An answer that shows the signs of holding more than the prompt (prompt_signs.h), as when
+//   the greeting paused past the drain or came after it: one more empty line checks it. Its
+//   answer ends at once on the text learnt when that was the prompt. Otherwise it is the
+//   prompt, read until silence, and must be how the text learnt ends; if it is not, the
+//   service cannot be kept in step with, and the connect fails (EIO) rather than keep a wrong
+//   prompt.
+// What this cannot tell: a greeting that pauses twice, once before the empty line is written
+// and again before its first prompt, leaves a piece of the greeting alone in the answer,
+// without either sign; and a pause inside the answer to the empty line itself leaves only the
+// start of the prompt. 1, or 0 with errno (the handle is left open; the caller closes it).
 int LearnPrompt(k7_cli_handle* handle) {
   if (handle->timeout_ms < 0) {
     errno = EINVAL;
@@ -105,16 +142,44 @@ int LearnPrompt(k7_cli_handle* handle) {
   }
   SocketInput input(handle->fd, handle->timeout_ms, &handle->receive_timeout_us);
   if (Failed(vqtcli::Read(input, nullptr, nullptr, nullptr))) return 0;
-  if (!WriteLine(handle, "", 0)) return 0;
-  input.ExpectAnswer();
   char* prompt = nullptr;
-  if (Failed(vqtcli::Read(input, nullptr, &prompt, nullptr))) return 0;
-  if (prompt[0] == '\0') {
+  std::size_t length = 0;
+  if (!AnswerToEmptyLine(handle, input, &prompt, &length)) return 0;
+  if (length == 0) {
+    std::free(prompt);
+    prompt = nullptr;
+    if (Failed(vqtcli::Read(input, nullptr, &prompt, &length))) return 0;
+  }
+  if (length == 0) {
     // Every reply would end at once on an empty prompt, so every refusal would read as an
     // acceptance: a service that gives none is not one to talk to.
     std::free(prompt);
     errno = EPROTO;
     return 0;
+  }
+  if (vqtcli::MayHoldMoreThanThePrompt(prompt, length)) {
+    char* check = nullptr;
+    std::size_t check_length = 0;
+    Outcome end = Outcome::kFailed;
+    if (WriteLine(handle, "", 0)) {
+      input.ExpectAnswer();
+      end = vqtcli::Read(input, prompt, &check, &check_length);
+    }
+    if (Failed(end)) {
+      std::free(prompt);
+      return 0;
+    }
+    const bool confirmed = end == Outcome::kTerminator && check_length == 0;
+    const bool learnt_again = end == Outcome::kSilence && check_length > 0 &&
+                              check_length < length &&
+                              std::memcmp(prompt + length - check_length, check, check_length) == 0;
+    std::free(learnt_again ? prompt : check);
+    if (learnt_again) prompt = check;
+    if (!confirmed && !learnt_again) {
+      std::free(prompt);
+      errno = EIO;
+      return 0;
+    }
   }
   std::free(handle->prompt);
   handle->prompt = prompt;
@@ -149,7 +214,7 @@ int k7_cli_open(k7_cli_handle* handle) {
     errno = EISCONN;
     return 0;
   }
-  handle->fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  handle->fd = AboveStandardDescriptors(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (handle->fd < 0) {
     handle->fd = -1;
     return 0;
@@ -283,13 +348,13 @@ Outcome vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** repl
   if (!WriteLine(handle, command, std::strlen(command))) return FailWith(handle, EIO);
   SocketInput input(handle->fd, timeout_ms, &handle->receive_timeout_us);
   input.ExpectAnswer();
-  const Outcome end = Read(input, handle->prompt, reply, length);
+  const Outcome end = Read(input, handle->prompt, reply, length, /*to_the_real_end=*/true);
   if (Failed(end)) {
     FailWith(handle, EIO);
     return end;
   }
   // Out of step: whatever the service sends later would be taken for the next command's
   // reply. The next command starts on a fresh connection instead.
-  if (end != Outcome::kTerminator) k7_cli_close(handle);
+  if (end != Outcome::kTerminator && end != Outcome::kPromptInside) k7_cli_close(handle);
   return end;
 }

@@ -25,7 +25,8 @@ struct LineExchange {
   static void Send(VQTCliCommandSender& sender, const std::string& line, Outcome* end);
 
   // The same, and throws CommandFailureException(NoAnswerMessage(line), line) when the reply
-  // ended without the prompt.
+  // ended without the prompt: for a query also when it was cut at the prompt's text inside it
+  // (kPromptInside), since it is then not the whole answer; a send drops its reply anyway.
   static std::string QueryInStep(VQTCliCommandSender& sender, const std::string& line);
   static void SendInStep(VQTCliCommandSender& sender, const std::string& line);
 };

@@ -97,6 +97,13 @@ bool SetSocketTimeout(int fd, int option, long long us, long long* set_us) {
   return true;
 }
 
+bool SocketInput::HasWaiting() const {
+  pollfd p{};
+  p.fd = fd_;
+  p.events = POLLIN;
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 bool SocketInput::Consume(char* into, std::size_t count) {
   while (count > 0) {
     const ssize_t n = recv(fd_, into, count, MSG_DONTWAIT);

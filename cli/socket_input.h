@@ -16,6 +16,8 @@ namespace vqtcli {
 enum class Outcome {
   kBytes,        // a receive: bytes arrived
   kTerminator,   // a read ended on its terminator; an exchange on the prompt: in step
+  kPromptInside,  // an exchange's reply held the prompt's text with more behind it: the reply
+                  // is cut there, the rest was read to the real prompt and dropped; in step
   kSilence,      // nothing (more) arrived within the quiet period
   kEndOfStream,  // the peer closed its end
   kTooLong,      // failed: more than K7_CLI_MAX_READ_BYTES taken in (errno EMSGSIZE)
@@ -74,6 +76,9 @@ class SocketInput {
 
   // Takes `count` bytes that a peek has shown waiting. False (errno set) when they cannot be.
   bool Consume(char* into, std::size_t count);
+
+  // Whether bytes are waiting to be read, looked at without waiting and without taking them.
+  bool HasWaiting() const;
 
  private:
   int fd_;

@@ -40,9 +40,38 @@ Outcome Fail(int reason) {
   return reason == EMSGSIZE ? Outcome::kTooLong : Outcome::kFailed;
 }
 
+// After the prompt's text turned up inside a reply with more behind it: reads on, dropping
+// everything, until the service falls silent or closes, `taken` bytes having come so far and
+// `seed` (`seed_len` bytes) being the last of them. kPromptInside when what came last is the
+// prompt: the text found was inside the reply, and the rest ended on the real prompt. Otherwise
+// kTerminator: the text found was the prompt, and what came behind it was not a reply's.
+// `dropped` (kDropBlock bytes) takes each receive.
+Outcome ReadToTheRealEnd(SocketInput& input, const char* terminator, std::size_t term_len,
+                         const char* seed, std::size_t seed_len, std::size_t taken,
+                         char* dropped) {
+  ReplyBuffer tail(term_len);  // the last bytes taken, to compare with the prompt
+  const char* bytes = seed;
+  std::size_t got = seed_len;
+  for (;;) {
+    if (!tail.ReserveBlock(got)) return Fail(ENOMEM);
+    std::memcpy(tail.end(), bytes, got);
+    tail.Commit(tail.size() + got);
+    const Outcome end = input.Receive(dropped, kDropBlock, false, &got);
+    if (end == Outcome::kFailed) return end;
+    if (end != Outcome::kBytes) break;
+    bytes = dropped;
+    taken += got;
+    if (taken > K7_CLI_MAX_READ_BYTES + term_len) return Fail(EMSGSIZE);
+  }
+  const bool on_prompt =
+      tail.size() == term_len && std::memcmp(tail.data(), terminator, term_len) == 0;
+  return on_prompt ? Outcome::kPromptInside : Outcome::kTerminator;
+}
+
 }  // namespace
 
-Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length) {
+Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length,
+             bool to_the_real_end) {
   const std::size_t term_len = terminator != nullptr ? std::strlen(terminator) : 0;
   // A read may take in its bound and, for a reply read, as many bytes more as the terminator
   // has less one, since those may be the start of a terminator that ends the reply in bound.
@@ -80,10 +109,20 @@ Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size
       if (at != kNotFound) {
         // Where the reply ends in the stream: `text` holds the last text.size() bytes taken.
         if (taken - text.size() + at > K7_CLI_MAX_READ_BYTES) return Fail(EMSGSIZE);
-        const std::size_t consumed = BytesConsumedThroughMatch(got, at + term_len - text.size());
+        const std::size_t match_end = at + term_len - text.size();
+        // What arrived with the match: bytes behind it in the block, or, when the match ended
+        // a full block, bytes still waiting.
+        const bool more_behind =
+            to_the_real_end && (got > match_end || (got == want && input.HasWaiting()));
+        const std::size_t consumed = more_behind ? got : BytesConsumedThroughMatch(got, match_end);
         if (peek && !input.Consume(block, consumed)) return Outcome::kFailed;
-        text.Commit(at);
         end = Outcome::kTerminator;
+        if (more_behind) {
+          end = ReadToTheRealEnd(input, terminator, term_len, block + match_end, got - match_end,
+                                 taken + got, dropped);
+          if (Failed(end)) return end;
+        }
+        text.Commit(at);
         break;
       }
       if (peek && !input.Consume(block, got)) return Outcome::kFailed;
@@ -96,7 +135,7 @@ Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size
   }
   if (end == Outcome::kFailed) return end;
   // Ended without the terminator: everything taken in belongs to the reply.
-  if (end != Outcome::kTerminator && taken > K7_CLI_MAX_READ_BYTES) return Fail(EMSGSIZE);
+  if (end != Outcome::kTerminator && end != Outcome::kPromptInside && taken > K7_CLI_MAX_READ_BYTES) return Fail(EMSGSIZE);
   if (reply != nullptr && !text.HandOut(reply, length)) return Fail(ENOMEM);
   return end;
 }

@@ -17,7 +17,16 @@ namespace vqtcli {
 // when not null, its length). kTerminator, kSilence or kEndOfStream; kTooLong once more than
 // K7_CLI_MAX_READ_BYTES came without an end (the terminator not counted: a reply of up to that
 // before it is kept whole), or kFailed, both with errno (*reply is then not written).
-Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length);
+//
+// `to_the_real_end`, for an exchange's reply: when the terminator is found with more bytes
+// behind it in what has arrived, it may be the prompt's text inside the reply, and the rest of
+// the reply on its way. The text is still cut there, but everything is then read and dropped
+// until the service falls silent (one quiet period): kPromptInside when the last bytes were the
+// prompt (the reply's real end), kTerminator when they were not (the text found was the prompt,
+// with bytes of no reply behind it). Bytes that come only after a quiet period, or a reply whose
+// prompt's text inside ends exactly where a write of the service ends, cannot be told apart.
+Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length,
+             bool to_the_real_end = false);
 
 // The pure parts, tested with bytes alone.
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);

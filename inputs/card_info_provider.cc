@@ -5,13 +5,16 @@
 
 #include <vqtcli/inputs.h>
 
+#include "cli/line_exchange.h"
 #include "inputs/board_names.h"
 #include "inputs/input_lines.h"
 
 bool CardInfoProvider::get_board_type(int slot, std::string& type) {
   // A connection of the lookup's own, closed on every path out, also when the query throws.
-  const std::unique_ptr<CliCommandSender> lookup(new VQTCliCommandSender());
-  std::string reply = lookup->tryToQueryCliCommand(vqtcli::BoardTypeLine(slot));
+  const std::unique_ptr<VQTCliCommandSender> lookup(new VQTCliCommandSender());
+  // Only a reply that ended on the prompt is the card's type: one that did not may be a late
+  // greeting's rest or the start of a longer text, and would name a wrong board.
+  std::string reply = vqtcli::LineExchange::QueryInStep(*lookup, vqtcli::BoardTypeLine(slot));
   type = std::move(reply);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <vqtcli/exceptions.h>
 
+#include "cli/line_exchange.h"
 #include "inputs/board_names.h"
 #include "inputs/connection_eras.h"
 #include "inputs/input_address.h"
@@ -69,10 +70,17 @@ class InputPollerState {
 
  private:
   // The sender's query (its exceptions, its messages), and a look at the connection after it.
-  std::string Query(std::string line) {
-    std::string reply = sender_.tryToQueryCliCommand(std::move(line));
-    era_ = eras_.Era(sender_);
-    return reply;
+  // Only a reply that ended on the prompt is an answer, as for the input reader and the card
+  // lookup: one that did not may be a late greeting's rest or the start of a longer text.
+  std::string Query(const std::string& line) {
+    try {
+      std::string reply = LineExchange::QueryInStep(sender_, line);
+      era_ = eras_.Era(sender_);
+      return reply;
+    } catch (...) {
+      era_ = eras_.Era(sender_);
+      throw;
+    }
   }
 
   // Every input of `slot` shares its card's board name ("": forgotten), learnt in this era.

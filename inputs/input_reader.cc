@@ -6,6 +6,7 @@
 #include <vqtcli/inputs.h>
 #include <vqtcli/string_splitter.h>
 
+#include "cli/line_exchange.h"
 #include "inputs/input_level.h"
 #include "inputs/input_lines.h"
 #include "inputs/input_name_pattern.h"
@@ -77,8 +78,9 @@ InputInfo VQTCliInputReader::getInputInfo() {
 std::string VQTCliInputReader::tryToReadInputState() {
   checkInputName();
   const InputInfo info = getInputInfo();
-  std::string reply = sender.tryToQueryCliCommand(
-      vqtcli::StatusLine(info.boardName, info.slotNumber, info.inputNumber));
+  // Only a reply that ended on the prompt is the input's level.
+  std::string reply = vqtcli::LineExchange::QueryInStep(
+      sender, vqtcli::StatusLine(info.boardName, info.slotNumber, info.inputNumber));
   if (!vqtcli::IsInputLevel(reply)) {
     throw InvalidInputStateException(std::move(reply));
   }

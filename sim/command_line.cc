@@ -108,6 +108,25 @@ CommandLine::CommandLine(CLI::App& app) {
   app.add_option("--flood", faults.flood_bytes,
                  "Fault: write N bytes without pause before each answer to a command line")
       ->type_name("N");
+  app.add_option("--greeting-pause", faults.greeting_pauses,
+                 "Fault: stop --greeting-pause-ms after this many bytes of the greeting and its "
+                 "prompt (repeatable)")
+      ->type_name("OFFSET");
+  app.add_option("--greeting-pause-ms", faults.greeting_pause_ms,
+                 "Length of each --greeting-pause, in ms")
+      ->capture_default_str()
+      ->type_name("MS")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--late-greeting", faults.late_greeting_ms,
+                 "Fault: greet only MS after the accept; lines sent meanwhile wait behind it")
+      ->type_name("MS")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--pieces", faults.write_in_pieces,
+               "Fault: write each line's text, its line feed and the prompt apart");
+  app.add_option("--piece-pause", faults.piece_pause_ms, "Pause between the pieces, in ms")
+      ->capture_default_str()
+      ->type_name("MS")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--card", cards_, "SLOT=TYPE (repeatable)");
   app.add_option("--input", inputs_, "SLOT.INPUT=high|low (repeatable)");
   app.add_option("--output", outputs_, "NAME=open|close (repeatable)");

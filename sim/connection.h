@@ -30,6 +30,9 @@ struct Connection {
   bool answering = true;  // false once a write failed: its lines are read, not answered
   std::string input;
   std::size_t scanned = 0;  // bytes of `input` known to hold no line feed
+  // The round's share of lines (kMaxLinesPerRound) was taken with more in `input` perhaps:
+  // they are taken in the next round, before anything more is read.
+  bool lines_waiting = false;
   OutputQueue output;
   // What the service last counted for this connection in its total (see Service::Recount).
   std::size_t counted_bytes = 0;

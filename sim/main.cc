@@ -14,7 +14,7 @@ namespace {
 static_assert(vqtsim::kMaxLineBytes == 1048576 &&
                   vqtsim::kMaxUnreadOutputBytes == std::size_t{64} << 20 &&
                   vqtsim::kMaxHeldBytes == std::size_t{80} << 20 &&
-                  vqtsim::kMaxConnections == 1024 &&
+                  vqtsim::kMaxConnections == 1024 && vqtsim::kMaxLinesPerRound == 16 &&
                   vqtsim::kMaxHeldBytes / vqtsim::kMaxConnections == 80 * 1024 &&
                   vqtsim::kMaxServiceMemoryBytes == std::size_t{128} << 20 &&
                   vqtsim::kMaxMessageBytes == 1048576 &&
@@ -56,8 +56,17 @@ const char kFooter[] =
     "inputs and outputs over 1 MiB is refused. So the service stays under 128 MiB of\n"
     "memory, whatever its clients do. Out of file descriptors, new connections wait in the\n"
     "backlog until one closes. Every drop is recorded in the transcript as a \"drop\" event\n"
-    "with a \"reason\". A replies file is read when it is a regular file of at most 33554432\n"
-    "bytes (32 MiB), each line at most 16777216 (16 MiB).\n\n";
+    "with a \"reason\".\n"
+    "Fairness: each round of the service takes at most 16 lines from each connection, so a\n"
+    "client's line waits behind at most 16 lines of every other client, however fast they\n"
+    "send: with 200 clients flooding empty lines, behind at most 3200.\n"
+    "Faults of the greeting and of the writes: --greeting-pause OFFSET stops the greeting and\n"
+    "its prompt after OFFSET bytes for --greeting-pause-ms (a paused service); --late-greeting\n"
+    "MS greets only MS after the accept (a CLI started per connection); --pieces writes each\n"
+    "line's text, its line feed and the prompt apart, --piece-pause MS between them (a program\n"
+    "that prints line by line). Lines that come meanwhile are answered behind, in order.\n"
+    "A replies file is read when it is a regular file of at most 33554432 bytes (32 MiB), each\n"
+    "line at most 16777216 (16 MiB).\n\n";
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "sim/control_commands.h"
 #include "sim/listener.h"
@@ -19,7 +21,8 @@
 namespace vqtsim {
 namespace {
 
-// Reads per connection and round, so that one busy client cannot starve the others.
+// Reads per connection and round, so that one busy client cannot starve the others (with
+// kMaxLinesPerRound, which bounds the lines of each round).
 constexpr int kReadsPerRound = 16;
 
 static_assert(kMaxLineBytes == 1048576, "kLineTooLongReply names the limit");
@@ -36,6 +39,44 @@ std::string Joined(std::initializer_list<const std::string*> parts) {
   for (const std::string* part : parts) joined += *part;
   return joined;
 }
+
+// Queues the pieces of one answer, each at the time reached so far, and holds the rest back for
+// `pause` at each of `pauses`: offsets into all the bytes pushed through it (0: before the
+// first). Offsets beyond the answer do nothing.
+class PausedPieces {
+ public:
+  PausedPieces(OutputQueue& output, Clock::time_point due, std::vector<std::size_t> pauses,
+               Clock::duration pause)
+      : output_(output), due_(due), pauses_(std::move(pauses)), pause_(pause) {
+    std::sort(pauses_.begin(), pauses_.end());
+  }
+
+  void Wait(Clock::duration time) { due_ += time; }
+
+  void Push(const std::string& bytes) {
+    std::size_t from = 0;
+    for (;;) {
+      while (next_ < pauses_.size() && pauses_[next_] <= written_ + from) {
+        due_ += pause_;
+        ++next_;
+      }
+      if (from == bytes.size()) break;
+      std::size_t until = bytes.size();
+      if (next_ < pauses_.size()) until = std::min(until, pauses_[next_] - written_);
+      output_.Push(bytes.substr(from, until - from), due_);
+      from = until;
+    }
+    written_ += bytes.size();
+  }
+
+ private:
+  OutputQueue& output_;
+  Clock::time_point due_;
+  std::vector<std::size_t> pauses_;
+  Clock::duration pause_;
+  std::size_t next_ = 0;     // the first pause not yet made
+  std::size_t written_ = 0;  // bytes pushed so far
+};
 
 }  // namespace
 
@@ -107,7 +148,8 @@ void Service::Run() {
     if (accepting && fds[1].revents != 0) AcceptAll();
     for (std::size_t i = 0; i < polled; ++i) {
       Connection& connection = *connections_[i];
-      if (connection.fd >= 0 && (fds[first_connection + i].revents & ~POLLOUT) != 0) {
+      if (connection.fd >= 0 &&
+          ((fds[first_connection + i].revents & ~POLLOUT) != 0 || connection.lines_waiting)) {
         ReadFrom(connection);
       }
     }
@@ -126,6 +168,7 @@ int Service::PollTimeoutMs(Clock::time_point now) const {
   if (listen_fd_ < 0) wake_at = back_at_;
   if (listen_fd_ >= 0 && accept_again_at_) wake_at = accept_again_at_;
   for (const auto& connection : connections_) {
+    if (connection->lines_waiting) return 0;
     auto due = connection->output.NextDue();
     if (due && *due > now && (!wake_at || *due < *wake_at)) wake_at = due;
     if (due && *due <= now) return 0;
@@ -157,7 +200,9 @@ void Service::AcceptAll() {
     }
     DeviceAnswer greeting;
     greeting.flood_bytes = faults.greeting_flood_bytes;
-    QueueAnswer(*connection, greeting, options_.greeting, Clock::now());
+    QueueAnswer(*connection, greeting, options_.greeting,
+                Clock::now() + std::chrono::milliseconds(faults.late_greeting_ms),
+                faults.greeting_pauses);
     connections_.push_back(std::move(connection));
     Recount(*connections_.back());
     KeepWithinBound(nullptr);
@@ -165,8 +210,10 @@ void Service::AcceptAll() {
 }
 
 void Service::ReadFrom(Connection& connection) {
+  int lines = 0;
+  if (!HandleLines(connection, &lines)) return;
   char buffer[kReadBytes];
-  for (int round = 0; round < kReadsPerRound && connection.fd >= 0; ++round) {
+  for (int round = 0; round < kReadsPerRound && lines < kMaxLinesPerRound; ++round) {
     ssize_t n = recv(connection.fd, buffer, sizeof(buffer), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -175,26 +222,38 @@ void Service::ReadFrom(Connection& connection) {
       return;
     }
     connection.Append(buffer, static_cast<std::size_t>(n));
-    while (connection.fd >= 0) {
-      auto line = connection.NextLine();
-      if (!line) break;
-      if (line->size() > kMaxLineBytes) {
-        RefuseLongLine(connection);
-        return;
-      }
-      // The room of a long line goes before its answer comes, so that the two are never
-      // counted together.
-      connection.ShrinkInput();
-      HandleLine(connection, *line);
-    }
-    if (connection.fd < 0) return;
-    if (connection.input.size() > kMaxLineBytes) {
-      RefuseLongLine(connection);
-      return;
-    }
-    Recount(connection);
-    KeepWithinBound(&connection);
+    if (!HandleLines(connection, &lines)) return;
   }
+}
+
+bool Service::HandleLines(Connection& connection, int* lines) {
+  connection.lines_waiting = false;
+  while (connection.fd >= 0) {
+    if (*lines == kMaxLinesPerRound) {
+      connection.lines_waiting = true;
+      break;
+    }
+    auto line = connection.NextLine();
+    if (!line) break;
+    ++*lines;
+    if (line->size() > kMaxLineBytes) {
+      RefuseLongLine(connection);
+      return false;
+    }
+    // The room of a long line goes before its answer comes, so that the two are never
+    // counted together.
+    connection.ShrinkInput();
+    HandleLine(connection, *line);
+  }
+  if (connection.fd < 0) return false;
+  // What is left is one unfinished line, unless lines wait.
+  if (!connection.lines_waiting && connection.input.size() > kMaxLineBytes) {
+    RefuseLongLine(connection);
+    return false;
+  }
+  Recount(connection);
+  KeepWithinBound(&connection);
+  return connection.fd >= 0;
 }
 
 void Service::HandleLine(Connection& connection, const std::string& line) {
@@ -291,31 +350,52 @@ void Service::Crash(Connection& connection, const std::string& text) {
 }
 
 void Service::QueueAnswer(Connection& connection, const DeviceAnswer& answer,
-                          const std::string& text, Clock::time_point due) {
+                          const std::string& text, Clock::time_point due,
+                          const std::vector<std::size_t>& pauses) {
   const Faults& faults = options_.faults;
   if (faults.silent || !faults.restless_bytes.empty() || !connection.answering) return;
   QueueFlood(connection, answer.flood_bytes, due);
   if (!answer.prompt) return;
+  PausedPieces out(connection.output, due, pauses,
+                   std::chrono::milliseconds(faults.greeting_pause_ms));
   if (answer.drip_ms > 0) {
     for (char byte : text) {
-      due += std::chrono::milliseconds(answer.drip_ms);
-      connection.output.Push(std::string(1, byte), due);
+      out.Wait(std::chrono::milliseconds(answer.drip_ms));
+      out.Push(std::string(1, byte));
     }
   }
   static const std::string kNothing;
-  const std::string& rest = answer.drip_ms > 0 ? kNothing : text;  // a drip went out bytewise
+  // What a drip or the pieces have not written yet.
+  const std::string* rest = answer.drip_ms > 0 ? &kNothing : &text;
+  if (faults.write_in_pieces && !rest->empty()) {
+    const auto gap = std::chrono::milliseconds(faults.piece_pause_ms);
+    std::size_t from = 0;
+    while (from < rest->size()) {
+      const std::size_t feed = rest->find('\n', from);
+      const std::size_t end = feed == std::string::npos ? rest->size() : feed;
+      if (end > from) {
+        out.Push(rest->substr(from, end - from));
+        out.Wait(gap);
+      }
+      if (feed == std::string::npos) break;
+      out.Push("\n");
+      out.Wait(gap);
+      from = feed + 1;
+    }
+    rest = &kNothing;
+  }
   const std::string& prompt = options_.prompt;
   if (faults.no_prompt) {
-    connection.output.Push(rest, due);
+    out.Push(*rest);
   } else if (faults.split_prompt && prompt.size() >= 2) {
     const std::size_t half = prompt.size() / 2;
     const std::string first = prompt.substr(0, half);
     const std::string second = prompt.substr(half);
-    connection.output.Push(Joined({&rest, &first}), due);
-    connection.output.Push(Joined({&second, &faults.after_prompt}),
-                           due + std::chrono::milliseconds(faults.split_pause_ms));
+    out.Push(Joined({rest, &first}));
+    out.Wait(std::chrono::milliseconds(faults.split_pause_ms));
+    out.Push(Joined({&second, &faults.after_prompt}));
   } else {
-    connection.output.Push(Joined({&rest, &prompt, &faults.after_prompt}), due);
+    out.Push(Joined({rest, &prompt, &faults.after_prompt}));
   }
 }
 

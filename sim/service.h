@@ -50,7 +50,12 @@ class Service {
   void RunPostedTasks();
   int PollTimeoutMs(Clock::time_point now) const;
   void AcceptAll();
+  // Takes the lines left from the last round, then reads, each round up to kMaxLinesPerRound
+  // lines.
   void ReadFrom(Connection& connection);
+  // Handles the whole lines in the connection's input while *lines is below
+  // kMaxLinesPerRound, counting them there. False once the connection has ended.
+  bool HandleLines(Connection& connection, int* lines);
   void HandleLine(Connection& connection, const std::string& line);
   DeviceAnswer Answer(Connection& connection, const std::string& line);
   // Answers a line over kMaxLineBytes with the refusal, then drops the connection.
@@ -63,9 +68,10 @@ class Service {
   // `grown` (may be null) is the connection whose growth is being counted.
   void KeepWithinBound(Connection* grown);
   // Queues `text` and the prompt to be written from `due` on, as `answer` (its flood, drip or
-  // none at all) and the faults shape them.
+  // none at all) and the faults shape them, pausing (Faults::greeting_pause_ms) at each of
+  // `pauses`, offsets into the text and its prompt.
   void QueueAnswer(Connection& connection, const DeviceAnswer& answer, const std::string& text,
-                   Clock::time_point due);
+                   Clock::time_point due, const std::vector<std::size_t>& pauses = {});
   void QueueFlood(Connection& connection, std::size_t bytes, Clock::time_point due);
   // Writes `text` without the prompt and ends the process (Faults::crash_line).
   void Crash(Connection& connection, const std::string& text);

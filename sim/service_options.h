@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sim/device_model.h"
 
@@ -29,6 +30,10 @@ constexpr std::size_t kMaxHeldBytes = std::size_t{80} << 20;
 // holds more than kMaxHeldBytes / kMaxConnections (80 KiB): a client holding less is never the
 // one dropped, however many others there are.
 constexpr std::size_t kMaxConnections = 1024;
+// The most lines the service takes from one connection in one round of its loop, in which it
+// serves every connection in turn: a client's line waits behind at most this many of each other
+// client's, however fast they send (the rest wait in their input, which is not read meanwhile).
+constexpr int kMaxLinesPerRound = 16;
 // The most memory the service takes, whatever its clients do: kMaxHeldBytes, what the device
 // keeps (kMaxOutboxBytes, kMaxDeviceConfigBytes), the handling of one line at a time (a line,
 // its answer and its transcript record), and the program itself.
@@ -54,6 +59,18 @@ struct Faults {
   std::string flood_line;       // this command line ("": to every command line)
   std::size_t greeting_flood_bytes = 0;  // > 0: write this many bytes without pause on connect,
                                          // before the greeting
+  // A service that is paused (a loaded device) while it greets: what it writes on connect, the
+  // greeting and its prompt, stops for greeting_pause_ms after each of these byte offsets into
+  // it. Lines that arrive meanwhile are answered behind the greeting, in order.
+  std::vector<std::size_t> greeting_pauses;
+  int greeting_pause_ms = 150;
+  int late_greeting_ms = 0;  // > 0: greet only this long after the accept (a CLI that a
+                             // service starts for each connection); lines wait behind it
+  // Every answer written as a program that prints line by line does it: each line's text, its
+  // line feed and the prompt each in a write of its own, piece_pause_ms apart, so that the
+  // prompt's text inside a reply arrives before the rest of the reply.
+  bool write_in_pieces = false;
+  int piece_pause_ms = 2;
   // Non-empty: in place of the greeting and of every answer, these bytes are written to each
   // connection every restless_ms for as long as it is open: a service that never goes quiet.
   std::string restless_bytes;

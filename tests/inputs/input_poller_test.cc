@@ -215,8 +215,14 @@ TEST_F(InputPollerTest, ReplyWithoutThePromptMeansANewConnectionAndANewLookup) {
   vqtsim::Faults no_prompt;
   no_prompt.no_prompt = true;
   service().SetFaults(no_prompt);
-  // The reply is taken after the quiet period, and the connection closed behind it.
-  EXPECT_EQ(poller->tryToReadInputState(0), "high");
+  // A reply that ended on silence is no answer: the read fails as for a missing one, naming its
+  // line, and the connection is closed behind it.
+  try {
+    poller->tryToReadInputState(0);
+    ADD_FAILURE() << "a reply without the prompt was taken as the level";
+  } catch (const CommandFailureException& e) {
+    EXPECT_EQ(e.command, "status.sio1.input_2");
+  }
   service().SetFaults(vqtsim::Faults());
   EXPECT_EQ(poller->tryToReadInputState(0), "high");
   const int second = NewestConnection();

@@ -76,6 +76,51 @@ TEST(Faults, SplitPromptComesInTwoWrites) {
   EXPECT_EQ(client.ReadOnce(), "i> !");
 }
 
+// A service paused while it greets: the greeting and its prompt stop at each offset, and a
+// line that comes meanwhile is answered behind them.
+TEST(Faults, GreetingPausesAtEachOffsetAndAnswersBehindIt) {
+  vqtsim::ServiceOptions options;
+  options.faults.greeting_pauses = {12, 5};
+  options.faults.greeting_pause_ms = 300;
+  vqttest::TestService service(options);
+  RawClient client(service.path());
+  EXPECT_EQ(client.ReadOnce(), "Devic");
+  client.Send("x\n");
+  EXPECT_EQ(client.ReadOnce(), "e CLI r");
+  EXPECT_EQ(client.ReadUntilQuiet(), "eady.\n" + kPrompt + "Error: unknown command: x" + kPrompt);
+}
+
+// A CLI started for each connection: nothing until it greets, and lines wait behind it.
+TEST(Faults, LateGreetingComesAfterItsTimeAndLinesWaitBehindIt) {
+  vqtsim::ServiceOptions options;
+  options.faults.late_greeting_ms = 300;
+  vqttest::TestService service(options);
+  const auto start = std::chrono::steady_clock::now();
+  RawClient client(service.path());
+  client.Send("x\n");
+  const std::string first = client.ReadOnce();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(first + client.ReadUntilQuiet(),
+            kGreeting + kPrompt + "Error: unknown command: x" + kPrompt);
+  EXPECT_EQ(service.Lines(), std::vector<std::string>{"x"});
+}
+
+// As a program that prints line by line writes: each line's text, its line feed and the
+// prompt in writes of their own.
+TEST(Faults, PiecesWriteEachLineItsLineFeedAndThePromptApart) {
+  vqtsim::ServiceOptions options;
+  options.faults.write_in_pieces = true;
+  options.faults.piece_pause_ms = 200;
+  options.replies["x"] = "one\ntwo";
+  vqttest::TestService service(options);
+  RawClient client(service.path());
+  EXPECT_EQ(client.ReadOnce(), "Device CLI ready.");
+  EXPECT_EQ(client.ReadOnce(), "\n");
+  EXPECT_EQ(client.ReadOnce(), kPrompt);
+  client.Send("x\n");
+  for (const char* piece : {"one", "\n", "two", "\ncli> "}) EXPECT_EQ(client.ReadOnce(), piece);
+}
+
 TEST(Faults, CloseAfterLinesLeavesTheLastLineUnanswered) {
   vqttest::TestService service;
   vqtsim::Faults faults;

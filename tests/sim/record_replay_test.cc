@@ -179,12 +179,13 @@ const std::string kNoAnswer = "No answer came from the CLI to [";
 INSTANTIATE_TEST_SUITE_P(
     Functions, RecordedUnderFaults,
     ::testing::Values(
-        // The card lookup's answer comes after the library's quiet period.
+        // The card lookup's answer comes after the library's quiet period: no answer.
         FaultCase{"input_read_late_answer",
                   {"--late", "150"},
                   ReadInput,
-                  {"CommandFailureException message=\"Could not read board name from CLI\" "
-                   "command=\"\""},
+                  {"CommandFailureException message=\"" + kNoAnswer +
+                   "status.device_info.slot[1].board_type]; nothing more was sent\" "
+                   "command=\"status.device_info.slot[1].board_type\""},
                   2},
         FaultCase{"output_switch_closed_at_submit",
                   {"--close-after", "4"},
@@ -307,9 +308,11 @@ TEST(Replay, ALineNotInTheRecordingIsAnsweredWithTheErrorAndNoted) {
     return {Outcome([&] { return reader->tryToReadInputState(); })};
   };
   const auto replayed = vqttest::ReplaySession(folder, recording, read_other);
-  EXPECT_EQ(replayed.outcomes, std::vector<std::string>{"InvalidInputStateException message=\"" +
-                                                        std::string(vqtsim::kReplayMismatchReply) +
-                                                        "status.sio1.input_1\n\""});
+  // The error ends without the prompt (the connection is closed behind it): no answer.
+  EXPECT_EQ(replayed.outcomes,
+            std::vector<std::string>{"CommandFailureException message=\"" + kNoAnswer +
+                                     "status.sio1.input_1]; nothing more was sent\" "
+                                     "command=\"status.sio1.input_1\""});
   const auto mismatches = vqttest::Mismatches(replayed.transcript);
   ASSERT_EQ(mismatches.size(), 1u);
   EXPECT_EQ(mismatches[0].json.String("line"), "status.sio1.input_1");

@@ -79,6 +79,13 @@ std::vector<std::string> Arguments(const vqtsim::ServiceOptions& options,
   if (options.unknown_reply != vqtsim::ServiceOptions().unknown_reply) {
     add("--unknown-reply", Escaped(options.unknown_reply));
   }
+  for (std::size_t offset : f.greeting_pauses) add("--greeting-pause", std::to_string(offset));
+  if (!f.greeting_pauses.empty()) add("--greeting-pause-ms", std::to_string(f.greeting_pause_ms));
+  if (f.late_greeting_ms > 0) add("--late-greeting", std::to_string(f.late_greeting_ms));
+  if (f.write_in_pieces) {
+    args.push_back("--pieces");
+    add("--piece-pause", std::to_string(f.piece_pause_ms));
+  }
   if (f.greeting_flood_bytes > 0) add("--greeting-flood", std::to_string(f.greeting_flood_bytes));
   if (!f.flood_line.empty()) add("--flood-line", Escaped(f.flood_line));
   if (!f.restless_bytes.empty()) {
