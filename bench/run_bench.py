@@ -445,6 +445,9 @@ def report(args, rounds):
             if kind == "cxx" and n == 16 << 20:
                 target("%s: 16 MiB reply ≤ 1.9 × raw" % k, r is not None and r <= 1.9,
                        fmt_ratio(r))
+                rc = ratio_of(rounds, (n, "cxx"), (n, "c"))
+                target("%s: 16 MiB reply ≤ 1.1 × %s" % (k, KIND_NAMES["c"]),
+                       rc is not None and rc <= 1.1, fmt_ratio(rc))
             mine = median_of(rounds, (n, kind))
             peers = {p: median_of(rounds, (n, p)) for p in ("socat", "pexpect")}
             ok = mine is not None and all(v is None or mine < v for v in peers.values())
@@ -473,9 +476,9 @@ def report(args, rounds):
                        " / ".join("%.2f" % (v * 1e9) for v in raw_net) + " ns/B",
                        max(raw_net) / min(raw_net)))
         m = median_of(rounds, ("memory", kind))
-        limit = 1.2 * mem_size + MIB if kind == "c" else 2.2 * mem_size
+        limit = 1.2 * mem_size + MIB if kind == "c" else 1.2 * mem_size
         target("%s: peak memory ≤ %s" % (k, "1.2 × reply + 1 MiB" if kind == "c" else
-                                          "2.2 × reply"),
+                                          "1.2 × reply"),
                m is not None and m <= limit,
                "%.2f × reply" % (m / mem_size) if m is not None else "—")
         c = median_of(rounds, ("connect", kind))
@@ -534,8 +537,10 @@ def report(args, rounds):
                 "(the second copy, the search). A text beyond 1 MiB moves once to a block as "
                 "large as a read can need, which the allocator maps on its own: it never grows "
                 "again (growing a block that the allocator keeps in its heap copies the text), "
-                "and its pages cost memory only once written. The C++ query copies the reply "
-                "once more into its std::string, into new pages again.")
+                "and its pages cost memory only once written. The C++ query gathers the reply "
+                "in its std::string itself, in the same way; a std::string lets only the bytes "
+                "within its size be written, so each block is first filled with zeros "
+                "(`resize`), which is what its time beyond the C functions' is.")
     text.append("- Time per byte: judged as a multiple of the raw client's at each size, like "
                 "the other targets, so that what is checked is the library's own cost: it must "
                 "not grow faster than the reply. The machine's curve is in every client: up to "
@@ -546,8 +551,8 @@ def report(args, rounds):
                 "same client's short exchange in the same round, per byte) show that, without "
                 "the fixed cost that weighs on 64 KiB.")
     text.append("- Peak memory: the C functions hold the reply and at most one block beyond it "
-                "(the pages of the large block that nothing was written to cost nothing); the "
-                "C++ objects hold the reply and its copy. pexpect's `before` is a copy of its "
+                "(the pages of the large block that nothing was written to cost nothing), and so "
+                "do the C++ objects, which gather it in the string they return. pexpect's `before` is a copy of its "
                 "buffer as well; socat streams and holds nothing.")
     text.append("- Connecting costs the two quiet periods of prompt learning and well under a "
                 "millisecond besides. A quiet period is spent blocked in the receive.")

@@ -1,33 +1,30 @@
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <utility>
 
 #include <vqtcli/transport.h>
 
-#include "cli/broken_exchange.h"
 #include "cli/exchange.h"
 #include "cli/k7_cli_handle.h"
+#include "cli/library_failure.h"
 #include "cli/line_exchange.h"
 #include "cli/socket_path.h"
+#include "cli/string_reply.h"
 
 namespace {
 
+using vqtcli::LibraryFailure;
 using vqtcli::Outcome;
+using Kind = CliFailure::Kind;
 
 // Every exchange of a sender waits at most this long for the service to speak.
 constexpr int kTimeoutMs = 100;
-
-struct FreeDeleter {
-  void operator()(char* text) const { std::free(text); }
-};
 
 // A broken exchange. The exception keeps how it broke, for CliFailure::kindOf; errno tells the
 // same, as documented for hosts that read it after the catch, though only the exception is
 // sure to keep it (whatever runs before the host looks at errno may change it).
 [[noreturn]] void ThrowBroken(std::string message, Outcome end) {
   const bool too_long = end == Outcome::kTooLong;
-  vqtcli::BrokenExchange failure(std::move(message), too_long);
+  LibraryFailure failure(too_long ? Kind::kReplyTooLong : Kind::kBroken, std::move(message), "");
   errno = too_long ? EMSGSIZE : EIO;
   throw failure;
 }
@@ -43,21 +40,19 @@ std::string NoAnswerMessage(const std::string& line) {
 std::string LineExchange::Query(VQTCliCommandSender& sender, const std::string& line,
                                 Outcome* end) {
   if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
-  char* reply = nullptr;
-  std::size_t length = 0;
+  std::string reply;
+  StringReply text(reply);
   k7_cli_handle* handle = sender.cliHandle;
-  *end = handle == nullptr ? Outcome::kFailed
-                           : Exchange(handle, line.c_str(), &reply, &length, kTimeoutMs);
+  *end = handle == nullptr ? Outcome::kFailed : Exchange(handle, line.c_str(), &text, kTimeoutMs);
   if (Failed(*end)) ThrowBroken("Error queriing command [" + line + "]", *end);
-  std::unique_ptr<char, FreeDeleter> owned(reply);
-  return std::string(owned.get(), length);
+  return reply;
 }
 
 void LineExchange::Send(VQTCliCommandSender& sender, const std::string& line, Outcome* end) {
   if (!sender.isConnectedSuccessfully()) throw NotInitialisedExcpetion();
   k7_cli_handle* handle = sender.cliHandle;
   *end = handle == nullptr ? Outcome::kFailed
-                           : Exchange(handle, line.c_str(), nullptr, nullptr, handle->timeout_ms);
+                           : Exchange(handle, line.c_str(), nullptr, handle->timeout_ms);
   if (Failed(*end)) ThrowBroken("Sending command [" + line + "] to CLI failed", *end);
 }
 
@@ -65,7 +60,8 @@ std::string LineExchange::QueryInStep(VQTCliCommandSender& sender, const std::st
   Outcome end = Outcome::kFailed;
   std::string reply = Query(sender, line, &end);
   // A reply cut at the prompt's text inside it is not the whole answer either.
-  if (end != Outcome::kTerminator) throw CommandFailureException(NoAnswerMessage(line), line);
+  if (end != Outcome::kTerminator)
+    throw LibraryFailure(Kind::kUnanswered, NoAnswerMessage(line), line);
   return reply;
 }
 
@@ -73,9 +69,8 @@ void LineExchange::SendInStep(VQTCliCommandSender& sender, const std::string& li
   Outcome end = Outcome::kFailed;
   Send(sender, line, &end);
   // A send drops its reply, whole or cut: what counts is that the connection is in step.
-  if (end != Outcome::kTerminator && end != Outcome::kPromptInside) {
-    throw CommandFailureException(NoAnswerMessage(line), line);
-  }
+  if (end != Outcome::kTerminator && end != Outcome::kPromptInside)
+    throw LibraryFailure(Kind::kUnanswered, NoAnswerMessage(line), line);
 }
 
 }  // namespace vqtcli

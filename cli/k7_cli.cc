@@ -14,6 +14,7 @@
 #include "cli/exchange.h"
 #include "cli/k7_cli_handle.h"
 #include "cli/prompt_signs.h"
+#include "cli/reply_buffer.h"
 #include "cli/socket_input.h"
 #include "cli/socket_read.h"
 
@@ -279,7 +280,10 @@ k7_cli_handle* k7_cli_initialise(const char* path, int timeout_ms) {
 }
 
 int k7_cli_command(k7_cli_handle* handle, const char* command, char** reply, int timeout_ms) {
-  return Failed(vqtcli::Exchange(handle, command, reply, nullptr, timeout_ms)) ? 0 : 1;
+  vqtcli::ReplyBuffer text(vqtcli::ReplyBuffer::kKeepAll, reply);
+  const Outcome end =
+      vqtcli::Exchange(handle, command, reply != nullptr ? &text : nullptr, timeout_ms);
+  return Failed(end) ? 0 : 1;
 }
 
 int k7_cli_query(k7_cli_handle* handle, const char* command, char** reply, int timeout_ms) {
@@ -325,8 +329,8 @@ void safefree(void** pointer) {
 }  // extern "C"
 
 // A short exchange costs three system calls: see SocketInput::Receive.
-Outcome vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
-                         std::size_t* length, int timeout_ms) {
+Outcome vqtcli::Exchange(k7_cli_handle* handle, const char* command, ReplySink* reply,
+                         int timeout_ms) {
   if (handle->fd == -1 && !k7_cli_open(handle)) {
     errno = EIO;
     return Outcome::kFailed;
@@ -348,7 +352,7 @@ Outcome vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** repl
   if (!WriteLine(handle, command, std::strlen(command))) return FailWith(handle, EIO);
   SocketInput input(handle->fd, timeout_ms, &handle->receive_timeout_us);
   input.ExpectAnswer();
-  const Outcome end = Read(input, handle->prompt, reply, length, /*to_the_real_end=*/true);
+  const Outcome end = Read(input, handle->prompt, reply, /*to_the_real_end=*/true);
   if (Failed(end)) {
     FailWith(handle, EIO);
     return end;

@@ -1,5 +1,5 @@
-// The text a read gathers: a growable buffer in malloc'd memory, so that it can be handed out
-// as the reply itself and released by the caller with free().
+// The text a read gathers for the C functions: a growable buffer in malloc'd memory, so that it
+// can be handed out as the reply itself and released by the caller with free().
 #ifndef VQTCLI_CLI_REPLY_BUFFER_H
 #define VQTCLI_CLI_REPLY_BUFFER_H
 
@@ -9,43 +9,42 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/reply_sink.h"
 #include "cli/socket_input.h"
 
 namespace vqtcli {
 
-class ReplyBuffer {
+class ReplyBuffer final : public ReplySink {
  public:
   static constexpr std::size_t kKeepAll = static_cast<std::size_t>(-1);
 
   // `keep` is how many of the last bytes of the text each Commit() keeps: kKeepAll for a
-  // reply, or a terminator's length when only the search needs the text.
-  explicit ReplyBuffer(std::size_t keep) : keep_(keep) {}
+  // reply, or a terminator's length when only the search needs the text. Finish() hands the
+  // text out to `reply` and `length` (HandOut), when `reply` is not null.
+  explicit ReplyBuffer(std::size_t keep, char** reply = nullptr, std::size_t* length = nullptr)
+      : keep_(keep), reply_(reply), length_(length) {}
   ~ReplyBuffer() { std::free(data_); }
   ReplyBuffer(const ReplyBuffer&) = delete;
   ReplyBuffer& operator=(const ReplyBuffer&) = delete;
 
   // Makes room for `block` more bytes and a NUL behind them; false when memory is exhausted
-  // (the text is kept). A text beyond 1 MiB moves once to a block as large as a read can need
-  // (its bound, one chunk and a NUL): the allocator maps so large a block on its own, its pages
-  // cost memory only once written, and it never grows again, where growing a block that the
-  // allocator keeps in its heap copies the text. Only when the system refuses so large a block
-  // does the text grow by half, which keeps a long read linear too.
-  bool ReserveBlock(std::size_t block) {
-    constexpr std::size_t kLargest = K7_CLI_MAX_READ_BYTES + kChunkSize + 1;
+  // (the text is kept). Grows as kLargeText tells, the largest block holding a NUL too.
+  bool ReserveBlock(std::size_t block) override {
+    constexpr std::size_t kLargest = kLargestText + 1;
     if (block > SIZE_MAX - 1 - size_) return false;
     const std::size_t needed = size_ + block + 1;
     if (needed <= capacity_) return true;
-    if (needed > (1u << 20) && needed <= kLargest && Resize(kLargest)) return true;
+    if (needed > kLargeText && needed <= kLargest && Resize(kLargest)) return true;
     const std::size_t grown =
         capacity_ + capacity_ / 2 < kLargest ? capacity_ + capacity_ / 2 : kLargest;
     return Resize(grown > needed ? grown : needed);
   }
-  char* end() { return data_ + size_; }
-  const char* data() const { return data_; }
-  std::size_t size() const { return size_; }
+  char* end() override { return data_ + size_; }
+  const char* data() const override { return data_; }
+  std::size_t size() const override { return size_; }
 
   // Sets the text's length to `size` (at most what the last reservation allowed).
-  void Commit(std::size_t size) {
+  void Commit(std::size_t size) override {
     size_ = size;
     if (keep_ == kKeepAll || size_ <= keep_) return;
     std::memmove(data_, data_ + size_ - keep_, keep_);
@@ -69,6 +68,8 @@ class ReplyBuffer {
     return true;
   }
 
+  bool Finish() override { return reply_ == nullptr || HandOut(reply_, length_); }
+
  private:
   bool Resize(std::size_t capacity) {
     auto* data = static_cast<char*>(std::realloc(data_, capacity));
@@ -79,6 +80,8 @@ class ReplyBuffer {
   }
 
   std::size_t keep_;
+  char** reply_;
+  std::size_t* length_;
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

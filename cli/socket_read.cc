@@ -70,14 +70,15 @@ Outcome ReadToTheRealEnd(SocketInput& input, const char* terminator, std::size_t
 
 }  // namespace
 
-Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length,
+Outcome Read(SocketInput& input, const char* terminator, ReplySink* reply,
              bool to_the_real_end) {
   const std::size_t term_len = terminator != nullptr ? std::strlen(terminator) : 0;
   // A read may take in its bound and, for a reply read, as many bytes more as the terminator
   // has less one, since those may be the start of a terminator that ends the reply in bound.
   const std::size_t limit = K7_CLI_MAX_READ_BYTES + (term_len > 0 ? term_len - 1 : 0);
   // Without a place for the reply only the bytes that may start a terminator are kept.
-  ReplyBuffer text(reply != nullptr ? ReplyBuffer::kKeepAll : term_len);
+  ReplyBuffer search(term_len);
+  ReplySink& text = reply != nullptr ? *reply : search;
   char dropped[kDropBlock];
   bool dropping = reply == nullptr && terminator == nullptr;
   // A reply read's first receive takes one chunk outright: exactly what a chunked read
@@ -135,9 +136,18 @@ Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size
   }
   if (end == Outcome::kFailed) return end;
   // Ended without the terminator: everything taken in belongs to the reply.
-  if (end != Outcome::kTerminator && end != Outcome::kPromptInside && taken > K7_CLI_MAX_READ_BYTES) return Fail(EMSGSIZE);
-  if (reply != nullptr && !text.HandOut(reply, length)) return Fail(ENOMEM);
+  if (end != Outcome::kTerminator && end != Outcome::kPromptInside &&
+      taken > K7_CLI_MAX_READ_BYTES) {
+    return Fail(EMSGSIZE);
+  }
+  if (reply != nullptr && !reply->Finish()) return Fail(ENOMEM);
   return end;
+}
+
+Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length,
+             bool to_the_real_end) {
+  ReplyBuffer text(ReplyBuffer::kKeepAll, reply, length);
+  return Read(input, terminator, reply != nullptr ? &text : nullptr, to_the_real_end);
 }
 
 std::size_t FindTerminator(const char* text, std::size_t text_len, std::size_t old_len,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "cli/reply_sink.h"
 #include "cli/socket_input.h"
 
 namespace vqtcli {
@@ -13,10 +14,10 @@ namespace vqtcli {
 // The text before the first occurrence of `terminator` (null: none) or, without it, what
 // arrived until silence or end of stream; cut at the first NUL. Input is consumed as a read of
 // 100-byte chunks would: the rest of the terminator's chunk is dropped, later bytes stay. With
-// `reply` not null, *reply receives a new NUL-terminated text owned by the caller (and *length,
-// when not null, its length). kTerminator, kSilence or kEndOfStream; kTooLong once more than
-// K7_CLI_MAX_READ_BYTES came without an end (the terminator not counted: a reply of up to that
-// before it is kept whole), or kFailed, both with errno (*reply is then not written).
+// `reply` not null, the text is gathered in it and handed on by its Finish(). kTerminator,
+// kSilence or kEndOfStream; kTooLong once more than K7_CLI_MAX_READ_BYTES came without an end
+// (the terminator not counted: a reply of up to that before it is kept whole), or kFailed,
+// both with errno (the reply is then not handed on).
 //
 // `to_the_real_end`, for an exchange's reply: when the terminator is found with more bytes
 // behind it in what has arrived, it may be the prompt's text inside the reply, and the rest of
@@ -25,6 +26,11 @@ namespace vqtcli {
 // prompt (the reply's real end), kTerminator when they were not (the text found was the prompt,
 // with bytes of no reply behind it). Bytes that come only after a quiet period, or a reply whose
 // prompt's text inside ends exactly where a write of the service ends, cannot be told apart.
+Outcome Read(SocketInput& input, const char* terminator, ReplySink* reply,
+             bool to_the_real_end = false);
+
+// The same, *reply receiving a new NUL-terminated text owned by the caller (and *length, when
+// not null, its length) when `reply` is not null.
 Outcome Read(SocketInput& input, const char* terminator, char** reply, std::size_t* length,
              bool to_the_real_end = false);
 

@@ -25,6 +25,11 @@ foreach(_class IN LISTS VQTCLI_PUBLIC_CLASSES)
     "      \"typeinfo for ${_class}\";\n"
     "      \"typeinfo name for ${_class}\";\n")
 endforeach()
+# Members added to a class whose pattern an older node holds are named whole, as the compiler
+# writes them out (std::string is std::__cxx11::basic_string<...>): the linkers give a name
+# listed exactly precedence over any pattern, so these go into their own node.
+set(_vqtcli_1_2_board_type_of
+  "CliFailure::boardTypeOf[abi:cxx11](std::__exception_ptr::exception_ptr const&)")
 set(VQTCLI_EXPORT_MAP ${PROJECT_BINARY_DIR}/vqtcli.map)
 file(WRITE ${VQTCLI_EXPORT_MAP}.in
 "VQTCLI_1.0 {
@@ -54,6 +59,7 @@ VQTCLI_1.2 {
       isValidOutputName*;
       splitRecipients*;
       tryToLookUpCard*;
+      \"${_vqtcli_1_2_board_type_of}\";
     };
 } VQTCLI_1.1;
 ")

@@ -89,9 +89,24 @@ void safefree(void** pointer) {
 
 }  // extern "C"
 
-vqtcli::Outcome vqtcli::Exchange(k7_cli_handle* handle, const char* command, char** reply,
-                                 std::size_t* length, int timeout_ms) {
-  if (!k7_cli_command(handle, command, reply, timeout_ms)) return Outcome::kFailed;
-  if (reply != nullptr && length != nullptr) *length = std::strlen(*reply);
+vqtcli::Outcome vqtcli::Exchange(k7_cli_handle* handle, const char* command, ReplySink* reply,
+                                 int timeout_ms) {
+  char* text = nullptr;
+  if (!k7_cli_command(handle, command, reply != nullptr ? &text : nullptr, timeout_ms)) {
+    return Outcome::kFailed;
+  }
+  if (reply == nullptr) return Outcome::kTerminator;
+  // The reply goes into the caller's sink as a read would put it there.
+  const std::size_t length = std::strlen(text);
+  const bool kept = reply->ReserveBlock(length);
+  if (kept) {
+    std::memcpy(reply->end(), text, length);
+    reply->Commit(reply->size() + length);
+  }
+  std::free(text);
+  if (!kept || !reply->Finish()) {
+    errno = ENOMEM;
+    return Outcome::kFailed;
+  }
   return Outcome::kTerminator;
 }

@@ -7,7 +7,13 @@
 
 #include "cli/line_exchange.h"
 #include "inputs/board_names.h"
+#include "inputs/card_lookup.h"
 #include "inputs/input_lines.h"
+
+void vqtcli::TellUnknownBoardType(const std::string& type) {
+  // std::endl flushes the line.
+  std::cout << "Unknown board type: " << type << std::endl;
+}
 
 bool CardInfoProvider::get_board_type(int slot, std::string& type) {
   // A connection of the lookup's own, closed on every path out, also when the query throws.
@@ -19,13 +25,17 @@ bool CardInfoProvider::get_board_type(int slot, std::string& type) {
   return true;
 }
 
+bool vqtcli::LookUpCard(int slot, std::string& type, std::string& name) {
+  std::string reply;
+  CardInfoProvider().get_board_type(slot, reply);
+  const bool known = vqtcli::BoardNameForType(reply, name);
+  type = std::move(reply);
+  return known;
+}
+
 bool CardInfoProvider::get_board_name(int slot, std::string& name) {
   std::string type;
-  get_board_type(slot, type);
-  if (vqtcli::BoardNameForType(type, name)) {
-    return true;
-  }
-  // The library's one diagnostic line; std::endl flushes it.
-  std::cout << "Unknown board type: " << type << std::endl;
+  if (vqtcli::LookUpCard(slot, type, name)) return true;
+  vqtcli::TellUnknownBoardType(type);
   return false;
 }

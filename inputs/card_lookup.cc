@@ -1,11 +1,10 @@
 #include <vqtcli/inputs.h>
 
-#include "inputs/board_names.h"
+#include "inputs/card_lookup.h"
 
 CardInfo tryToLookUpCard(int slot) {
   // The provider's lookup, on a connection of its own, without its printing name lookup.
   CardInfo card;
-  CardInfoProvider().get_board_type(slot, card.boardType);
-  vqtcli::BoardNameForType(card.boardType, card.boardName);
+  vqtcli::LookUpCard(slot, card.boardType, card.boardName);
   return card;
 }

@@ -6,7 +6,9 @@
 #include <vqtcli/inputs.h>
 #include <vqtcli/string_splitter.h>
 
+#include "cli/library_failure.h"
 #include "cli/line_exchange.h"
+#include "inputs/card_lookup.h"
 #include "inputs/input_level.h"
 #include "inputs/input_lines.h"
 #include "inputs/input_name_pattern.h"
@@ -53,10 +55,13 @@ std::vector<std::string> VQTCliInputReader::getNumbersOutOfInputName() {
 }
 
 std::string VQTCliInputReader::getBoardName(int slot) {
-  CardInfoProvider provider;
+  std::string type;
   std::string name;
-  if (!provider.get_board_name(slot, name)) {
-    throw CommandFailureException("Could not read board name from CLI", "");
+  if (!vqtcli::LookUpCard(slot, type, name)) {
+    // The lookup's own line first, as get_board_name prints it; the failure keeps the type.
+    vqtcli::TellUnknownBoardType(type);
+    throw vqtcli::LibraryFailure(CliFailure::Kind::kUnknownCard,
+                                 "Could not read board name from CLI", "", std::move(type));
   }
   return name;
 }

@@ -2,6 +2,8 @@
 
 #include <vqtcli/exceptions.h>
 
+#include "cli/library_failure.h"
+
 #include "messaging/body_check.h"
 #include "util/one_line_field.h"
 
@@ -29,13 +31,14 @@ void CheckMessageFields(const MessageKind& kind, const std::vector<std::string>&
     }
   }
   if (!IsOneLineField(third)) {
-    throw CommandFailureException("Field holds a line break or NUL; nothing was sent",
-                                  kind.third_line + third);
+    throw LibraryFailure(CliFailure::Kind::kNotSent,
+                         "Field holds a line break or NUL; nothing was sent",
+                         kind.third_line + third);
   }
   if (!IsSafeBody(body, kind.end_marker)) {
-    throw CommandFailureException(
-        "Body holds a NUL or a line equal to the end marker; nothing was sent",
-        kind.text_line + body);
+    throw LibraryFailure(CliFailure::Kind::kNotSent,
+                         "Body holds a NUL or a line equal to the end marker; nothing was sent",
+                         kind.text_line + body);
   }
 }
 

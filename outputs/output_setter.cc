@@ -4,9 +4,22 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/outputs.h>
 
+#include "cli/library_failure.h"
 #include "cli/line_exchange.h"
 #include "outputs/change_line.h"
 #include "util/one_line_field.h"
+
+namespace {
+
+// The device answered `line` with the error text `reply`.
+[[noreturn]] void ThrowRefused(const char* what, const std::string& reply,
+                               const std::string& line) {
+  throw vqtcli::LibraryFailure(CliFailure::Kind::kRefused,
+                               std::string("Sending ") + what + " returned error(" + reply + ")",
+                               line, reply);
+}
+
+}  // namespace
 
 OutputSetter::OutputSetter() = default;
 
@@ -42,9 +55,7 @@ void VQTCliOutputSetter::sendOutputNameCommand(const OutputState& /*state*/) {
   const std::string line = "help.debug.output.output=" + outputName;
   // An empty reply is an acceptance only when the prompt ended it.
   const std::string reply = vqtcli::LineExchange::QueryInStep(sender, line);
-  if (!reply.empty()) {
-    throw CommandFailureException("Sending Outputname returned error(" + reply + ")", line);
-  }
+  if (!reply.empty()) ThrowRefused("Outputname", reply, line);
 }
 
 void VQTCliOutputSetter::sendChangeCommand(const OutputState& state) {
@@ -54,9 +65,7 @@ void VQTCliOutputSetter::sendChangeCommand(const OutputState& state) {
 void VQTCliOutputSetter::sendSubmitCommand() {
   const std::string line = "help.debug.output.submit";
   const std::string reply = vqtcli::LineExchange::QueryInStep(sender, line);
-  if (!reply.empty()) {
-    throw CommandFailureException("Sending Submit returned error(" + reply + ")", line);
-  }
+  if (!reply.empty()) ThrowRefused("Submit", reply, line);
 }
 
 std::string VQTCliOutputSetter::getOutputChangeCliCommand(OutputState state) {

@@ -22,16 +22,6 @@ namespace {
 // what a stream without end (/dev/zero) can make the tool hold.
 constexpr std::size_t kMaxInputNameBytes = std::size_t{16} << 20;
 
-// The board type the device reports for `slot`, by a card lookup of the tool's own: the
-// reader's failure does not carry the type it met.
-std::string ReportedBoardType(int slot) {
-  try {
-    return tryToLookUpCard(slot).boardType;
-  } catch (const CommandFailureException&) {
-    throw Broken(CliFailure::kindOf(), "looking up slot " + std::to_string(slot));
-  }
-}
-
 class InputCommand : public Command {
  public:
   InputCommand() : Command("input", "print the level of an input: high or low") {}
@@ -70,7 +60,7 @@ class InputCommand : public Command {
     } catch (const CommandFailureException&) {
       const CliFailure::Kind failure = CliFailure::kindOf();
       if (failure == CliFailure::Kind::kUnknownCard) {
-        throw UnknownCard(slot_, ReportedBoardType(slot_));
+        throw UnknownCard(slot_, CliFailure::boardTypeOf());
       }
       throw Broken(failure, "reading input " + Shown(name_));
     }

@@ -4,9 +4,9 @@
 // "Unknown board type: <type>", on standard output. The tool's standard output carries its
 // results alone (--json promises one object per line), and the tool tells that failure in a
 // sentence of its own on standard error, so the line is dropped. The library has no way to keep
-// the line from being written, and the tool takes nothing from it (the type comes from a card
-// lookup of its own), so dropping it at the descriptor is the simplest thing that keeps the
-// output clean, whatever way the library writes it.
+// the line from being written, and the tool takes nothing from it (the type comes with the
+// failure, CliFailure::boardTypeOf), so dropping it at the descriptor is the simplest thing that
+// keeps the output clean, whatever way the library writes it.
 #ifndef VQTCLI_TOOLS_QUIET_STANDARD_OUTPUT_H
 #define VQTCLI_TOOLS_QUIET_STANDARD_OUTPUT_H
 

@@ -15,8 +15,9 @@
 ///     log(CliFailure::lineOf());  // "InitialisationFailureException: the CLI service ..."
 ///   }
 ///
-/// Ask about the exception as it was thrown: a copy made by catching by value and throwing the
-/// copy can lose what its kind is learnt from (it is then kOther).
+/// Ask about the exception as it was thrown: the library's exceptions carry their kind from where
+/// they were thrown, and a copy made by catching by value and throwing the copy loses it (the
+/// copy is then kOther).
 #ifndef VQTCLI_CLI_FAILURE_H
 #define VQTCLI_CLI_FAILURE_H
 
@@ -51,7 +52,7 @@ class VQTCLI_EXPORT CliFailure {
     /// CommandFailureException: a message field would break the line protocol (CR, LF or NUL in
     /// a subject or modem; a NUL or an end-marker line in a body); nothing was sent.
     kNotSent,
-    /// CommandFailureException: the card in the slot is of an unknown board type.
+    /// CommandFailureException: the card in the slot is of an unknown board type (boardTypeOf).
     kUnknownCard,
     /// InvalidNameException.
     kBadName,
@@ -69,6 +70,10 @@ class VQTCLI_EXPORT CliFailure {
   /// The device's answer that `failure` carries: the error text of kRefused, the reply of
   /// kBadInputState, each unchanged; empty for every other kind.
   static std::string replyOf(const std::exception_ptr& failure = std::current_exception());
+
+  /// The board type that a failure of kind kUnknownCard carries: the device's reply for the
+  /// slot, unchanged (it may be empty); empty for every other kind. New in 1.2.0.
+  static std::string boardTypeOf(const std::exception_ptr& failure = std::current_exception());
 
   /// `failure`, by default the exception being handled, as one line for a log: the class a host
   /// catches it as, then what it carries, for example

@@ -45,8 +45,9 @@ struct KindCase {
   // Raises the failure against `service`, whose socket VQT_CLI_SOCKET names.
   std::function<void(TestService& service)> raise;
   Kind kind;
-  std::string reply;  // what replyOf gives
-  std::string line;   // what lineOf gives
+  std::string reply;            // what replyOf gives
+  std::string line;             // what lineOf gives
+  std::string board_type = "";  // what boardTypeOf gives
 };
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
@@ -148,7 +149,14 @@ const KindCase kCases[] = {
      "CommandFailureException: \"Field holds a line break or NUL; nothing was sent\" "
      "(command: \"help.debug.sms.modem=1\\r\")"},
     {"unknown_card", [](TestService&) { ReadInput("4.1"); }, Kind::kUnknownCard, "",
-     "CommandFailureException: \"Could not read board name from CLI\""},
+     "CommandFailureException: \"Could not read board name from CLI\"", "K7XYZ"},
+    {"unknown_card_empty_type",
+     [](TestService& service) {
+       service.SetReply("status.device_info.slot[1].board_type", "");
+       ReadInput("1.2");
+     },
+     Kind::kUnknownCard, "", "CommandFailureException: \"Could not read board name from CLI\"",
+     ""},
     {"bad_name", [](TestService&) { ReadInput("x"); }, Kind::kBadName, "",
      "InvalidNameException: an input name is not SLOT.INPUT, or an output name is empty or not "
      "one line"},
@@ -174,6 +182,28 @@ const KindCase kCases[] = {
     {"hosts_command_failure",
      [](TestService&) { throw CommandFailureException("Could not connect", ""); }, Kind::kOther, "",
      "CommandFailureException: \"Could not connect\""},
+    // The kind comes from where the library threw, never from the words: a host's exception
+    // worded as the library's failures are is still the host's.
+    {"hosts_refusal_words",
+     [](TestService&) {
+       throw CommandFailureException("Sending Submit returned error(Error: locked)",
+                                     "help.debug.output.submit");
+     },
+     Kind::kOther, "",
+     "CommandFailureException: \"Sending Submit returned error(Error: locked)\" (command: "
+     "\"help.debug.output.submit\")"},
+    {"hosts_unknown_card_words",
+     [](TestService&) { throw CommandFailureException("Could not read board name from CLI", ""); },
+     Kind::kOther, "", "CommandFailureException: \"Could not read board name from CLI\""},
+    {"hosts_unanswered_words",
+     [](TestService&) {
+       throw CommandFailureException(
+           "No answer came from the CLI to [help.debug.output.submit]; nothing more was sent",
+           "help.debug.output.submit");
+     },
+     Kind::kOther, "",
+     "CommandFailureException: \"No answer came from the CLI to [help.debug.output.submit]; "
+     "nothing more was sent\" (command: \"help.debug.output.submit\")"},
     {"anything", [](TestService&) { throw 7; }, Kind::kOther, "",
      "an exception of an unknown type"},
 };
@@ -193,10 +223,12 @@ TEST_P(CliFailureTest, TellsTheKindAndTheDevicesAnswer) {
     failure = std::current_exception();
     EXPECT_EQ(CliFailure::kindOf(), c.kind) << "asked from the catch clause";
     EXPECT_EQ(CliFailure::replyOf(), c.reply) << "asked from the catch clause";
+    EXPECT_EQ(CliFailure::boardTypeOf(), c.board_type) << "asked from the catch clause";
   }
   ASSERT_TRUE(failure) << "nothing was thrown";
   EXPECT_EQ(CliFailure::kindOf(failure), c.kind);
   EXPECT_EQ(CliFailure::replyOf(failure), c.reply);
+  EXPECT_EQ(CliFailure::boardTypeOf(failure), c.board_type);
 }
 
 TEST_P(CliFailureTest, TellsItInOneLine) {
@@ -220,6 +252,8 @@ TEST(CliFailureNoneTest, NoExceptionIsOfNoKind) {
   EXPECT_EQ(CliFailure::kindOf(), Kind::kOther) << "outside any catch clause";
   EXPECT_EQ(CliFailure::kindOf(std::exception_ptr()), Kind::kOther);
   EXPECT_EQ(CliFailure::replyOf(std::exception_ptr()), "");
+  EXPECT_EQ(CliFailure::boardTypeOf(), "") << "outside any catch clause";
+  EXPECT_EQ(CliFailure::boardTypeOf(std::exception_ptr()), "");
   EXPECT_EQ(CliFailure::lineOf(), "no exception") << "outside any catch clause";
   EXPECT_EQ(CliFailure::lineOf(std::exception_ptr()), "no exception");
 }

@@ -55,6 +55,32 @@ TEST_F(CardInfoProviderTest, UnknownTypePrintsOneLineAndKeepsTheName) {
   }
 }
 
+// Both answers from one lookup, known card or not, and nothing printed.
+TEST_F(CardInfoProviderTest, TypeAndNameComeFromOneSilentLookup) {
+  const struct {
+    const char* reply;
+    bool known;
+    const char* name;  // the board name told ("": unknown)
+  } cases[] = {{"K7SER", true, "sio"}, {"K7ETH", true, "ethernet"}, {"K7LTE", true, "lte"},
+               {"K7XYZ", false, ""},   {"k7ser", false, ""},        {"", false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    service().SetReply(BoardTypeLine(4), c.reply);
+    service().ClearEvents();
+    const int fds_before = vqttest::OpenDescriptorCount();
+    ::testing::internal::CaptureStdout();
+    const CardInfo card = tryToLookUpCard(4);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(!card.boardName.empty(), c.known);
+    EXPECT_EQ(card.boardType, c.reply);
+    EXPECT_EQ(card.boardName, c.name);
+    EXPECT_EQ(service().Lines(NewestConnection()), (Lines{"", BoardTypeLine(4)}));
+    EXPECT_EQ(service().Commands(), Lines{BoardTypeLine(4)});
+    EXPECT_TRUE(service().WaitForOpenConnections(0)) << "the lookup's connection stayed open";
+    EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
+  }
+}
+
 TEST_F(CardInfoProviderTest, TypeIsReplacedAndSlotsArePassedOnUnchecked) {
   service().SetReply(BoardTypeLine(-1), "K7ETH");
   service().SetReply(BoardTypeLine(0), "");
@@ -73,27 +99,38 @@ TEST_F(CardInfoProviderTest, FailedQueryPassesThroughAndReleasesTheConnection) {
   const int fds_before = vqttest::OpenDescriptorCount();
   CardInfoProvider provider;
   std::string type = "kept";
+  std::string name = "kept";
   try {
     provider.get_board_type(5, type);
     FAIL() << "the query over a closed connection passed";
   } catch (const CommandFailureException& e) {
     EXPECT_EQ(e.message, "Error queriing command [" + BoardTypeLine(5) + "]");
   }
+  try {
+    tryToLookUpCard(5);
+    FAIL() << "the query over a closed connection passed";
+  } catch (const CommandFailureException& e) {
+    EXPECT_EQ(e.message, "Error queriing command [" + BoardTypeLine(5) + "]");
+  }
   EXPECT_EQ(type, "kept");
+  EXPECT_EQ(name, "kept");
   EXPECT_TRUE(service().WaitForOpenConnections(0));
   EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
 }
 
-TEST(CardInfoProviderAbsentServiceTest, BothOperationsThrowInitialisationFailure) {
+TEST(CardInfoProviderAbsentServiceTest, EveryOperationThrowsInitialisationFailure) {
   vqttest::SocketPathOverride absent("/nonexistent-vqtcli-test/cli.socket");
   const int fds_before = vqttest::OpenDescriptorCount();
   CardInfoProvider provider;
   std::string text = "kept";
+  std::string name = "kept";
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(provider.get_board_type(1, text), InitialisationFailureException);
   EXPECT_THROW(provider.get_board_name(1, text), InitialisationFailureException);
+  EXPECT_THROW(tryToLookUpCard(1), InitialisationFailureException);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(text, "kept");
+  EXPECT_EQ(name, "kept");
   EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
 }
 

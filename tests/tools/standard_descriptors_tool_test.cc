@@ -80,10 +80,8 @@ TEST_P(ClosedStandardDescriptors, InputSendsOnlyItsCommandLines) {
   EXPECT_EQ(unknown->Finish().status, 8);
   ASSERT_TRUE(sim_.WaitForOpenConnections(0));
 
-  // The unknown card's type is asked twice: by the library's lookup, then by the tool for its
-  // sentence.
-  EXPECT_EQ(sim_.Commands(),
-            (std::vector<std::string>{kSlot1Type, kInput12, kSlot3Type, kSlot3Type}));
+  // The unknown card's type is asked once: the tool's sentence takes it from the failure.
+  EXPECT_EQ(sim_.Commands(), (std::vector<std::string>{kSlot1Type, kInput12, kSlot3Type}));
 }
 
 TEST_P(ClosedStandardDescriptors, WatchSendsOnlyItsCommandLines) {

@@ -397,15 +397,28 @@ TEST_F(FailureTest, UnknownCardLeavesStandardOutputClean) {
   }
 }
 
-// The failed read does not carry the type it met: the tool looks the card up once more to name
-// it, and sends nothing else.
-TEST_F(FailureTest, UnknownCardIsNamedByALookupOfItsOwn) {
-  const ProgramResult r = Run({"input", "4.2"});
-  EXPECT_EQ(r.status, kUnknownCard);
-  EXPECT_EQ(r.err,
-            "vqtcli: slot 4 holds no card of a known board type (the device reports \"K7XYZ\")\n");
-  EXPECT_EQ(service_.Commands(),
-            std::vector<std::string>(2, "status.device_info.slot[4].board_type"));
+// The failed read carries the type it met, and the board command learns type and name at
+// once: either names the card after the one lookup, and sends nothing else.
+TEST_F(FailureTest, UnknownCardIsNamedFromItsOneLookup) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"input", "4.2"}, std::vector<std::string>{"board", "4"}}) {
+    SCOPED_TRACE(Joined(args));
+    service_.ClearEvents();
+    const ProgramResult r = Run(args);
+    EXPECT_EQ(r.status, kUnknownCard);
+    EXPECT_EQ(r.err,
+              "vqtcli: slot 4 holds no card of a known board type (the device reports "
+              "\"K7XYZ\")\n");
+    EXPECT_EQ(service_.Commands(),
+              std::vector<std::string>{"status.device_info.slot[4].board_type"});
+  }
+}
+
+TEST_F(ToolTest, KnownBoardIsNamedFromOneLookup) {
+  const ProgramResult r = Run({"board", "1"});
+  EXPECT_EQ(r.status, kSuccess) << r.err;
+  EXPECT_EQ(r.out, "K7SER sio\n");
+  EXPECT_EQ(service_.Commands(), std::vector<std::string>{"status.device_info.slot[1].board_type"});
 }
 
 // Every subcommand meets an absent service the same way.
