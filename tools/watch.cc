@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <vqtcli/vqtcli.h>
 
@@ -49,49 +52,52 @@ void PrintLevel(const std::string& name, const std::string& level, bool json) {
 
 void Tell(const std::string& sentence) { std::cerr << "vqtcli: " << sentence << '\n'; }
 
-// The sentence for an input that gave no level; "" for a level.
-std::string NoLevelSentence(const WatchedInput& input, const InputReading& reading) {
-  switch (reading.outcome) {
-    case InputReading::Outcome::kNotALevel:
-      return BadInputReply(input.name, reading.text).sentence;
-    case InputReading::Outcome::kUnknownCard:
-      return UnknownCard(input.slot, reading.text).sentence;
-    case InputReading::Outcome::kLevel:
-      break;
+// What one read of an input gave: its level, or the failure that is no level.
+struct Reading {
+  std::string level;
+  std::optional<ToolError> no_level;  // an answer neither high nor low, an unknown card
+};
+
+// Reads every input once, in order; nullopt when a stop came before a read. A failed exchange
+// is let through (CommandFailureException); the poller then looks every card up again, and
+// connects anew once the service answers.
+std::optional<std::vector<Reading>> Poll(InputPoller& poller, const WatchPlan& plan,
+                                         const WatchEnds& ends) {
+  const WatchEnds::InsideLibrary inside(ends);
+  std::vector<Reading> readings;
+  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
+    if (ends.StopAsked()) return std::nullopt;
+    const WatchedInput& input = plan.inputs[i];
+    try {
+      readings.push_back({poller.tryToReadInputState(static_cast<int>(i)), std::nullopt});
+    } catch (const InvalidInputStateException& e) {
+      readings.push_back({"", BadInputReply(input.name, e.message)});
+    } catch (const CommandFailureException&) {
+      if (CliFailure::kindOf() != CliFailure::Kind::kUnknownCard) throw;
+      readings.push_back({"", UnknownCard(input.slot, CliFailure::boardTypeOf())});
+    }
   }
-  return "";
+  return readings;
 }
 
 // The first poll, whose failures end the tool as the input command's would; nullopt when a
 // stop came.
-std::optional<std::vector<InputReading>> FirstPoll(InputWatcher& watcher, const WatchEnds& ends) {
-  std::optional<std::vector<InputReading>> polled;
+std::optional<std::vector<Reading>> FirstPoll(InputPoller& poller, const WatchPlan& plan,
+                                              const WatchEnds& ends) {
+  std::optional<std::vector<Reading>> polled;
   try {
-    const WatchEnds::InsideLibrary inside(ends);
-    polled = watcher.Poll([&ends] { return ends.StopAsked(); });
-  } catch (const InitialisationFailureException&) {
-    throw Unreachable();
-  } catch (const NotInitialisedExcpetion&) {
-    throw Unreachable();
+    polled = Poll(poller, plan, ends);
   } catch (const CommandFailureException&) {
     throw Broken(CliFailure::kindOf(), "reading the inputs");
   }
-  if (!polled) return std::nullopt;
-  const std::vector<InputReading>& readings = *polled;
-  for (std::size_t i = 0; i < readings.size(); ++i) {
-    const WatchedInput& input = watcher.inputs()[i];
-    if (readings[i].outcome == InputReading::Outcome::kNotALevel) {
-      throw BadInputReply(input.name, readings[i].text);
-    }
-    if (readings[i].outcome == InputReading::Outcome::kUnknownCard) {
-      throw UnknownCard(input.slot, readings[i].text);
-    }
+  for (const Reading& reading : polled ? *polled : std::vector<Reading>{}) {
+    if (reading.no_level) throw *reading.no_level;
   }
   return polled;
 }
 
 // The watch after its first levels; how it ended.
-WatchEnd WatchChanges(const WatchPlan& plan, InputWatcher& watcher, const WatchEnds& ends,
+WatchEnd WatchChanges(const WatchPlan& plan, InputPoller& poller, const WatchEnds& ends,
                       std::vector<std::string> shown) {
   std::vector<std::string> told(plan.inputs.size());  // the sentence of a read with no level
   bool away = false;
@@ -110,41 +116,33 @@ WatchEnd WatchChanges(const WatchPlan& plan, InputWatcher& watcher, const WatchE
       case WatchEnds::End::kNone:
         break;
     }
-    std::optional<std::vector<InputReading>> polled;
-    bool failed = false;
-    CliFailure::Kind failure = CliFailure::Kind::kUnreachable;
+    std::optional<std::vector<Reading>> polled;
+    std::optional<CliFailure::Kind> failure;
     try {
-      const WatchEnds::InsideLibrary inside(ends);
-      polled = watcher.Poll([&ends] { return ends.StopAsked(); });
-    } catch (const InitialisationFailureException&) {
-      failed = true;
-    } catch (const NotInitialisedExcpetion&) {
-      failed = true;
+      polled = Poll(poller, plan, ends);
     } catch (const CommandFailureException&) {
-      failed = true;
       failure = CliFailure::kindOf();
     }
     if (ends.StopAsked()) return WatchEnd::kStopped;
-    if (failed) {
+    if (failure) {
       // Told once; the polls go on failing at once until the service answers.
-      if (!away) Tell(ServiceWentAway(failure));
+      if (!away) Tell(ServiceWentAway(*failure));
       away = true;
       continue;
     }
     if (away) Tell(ServiceAnswersAgain());
     away = false;
-    const std::vector<InputReading>& readings = *polled;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-      const std::string sentence = NoLevelSentence(plan.inputs[i], readings[i]);
-      if (!sentence.empty()) {
-        if (sentence != told[i]) Tell(sentence);
-        told[i] = sentence;
+    for (std::size_t i = 0; i < polled->size(); ++i) {
+      const Reading& reading = (*polled)[i];
+      if (reading.no_level) {
+        if (reading.no_level->sentence != told[i]) Tell(reading.no_level->sentence);
+        told[i] = reading.no_level->sentence;
         continue;
       }
       told[i].clear();
-      if (readings[i].text == shown[i]) continue;
-      PrintLevel(plan.inputs[i].name, readings[i].text, plan.json);
-      shown[i] = readings[i].text;
+      if (reading.level == shown[i]) continue;
+      PrintLevel(plan.inputs[i].name, reading.level, plan.json);
+      shown[i] = reading.level;
       if (plan.changes != 0 && ++changes >= plan.changes) return WatchEnd::kCounted;
     }
   }
@@ -155,20 +153,24 @@ WatchEnd WatchChanges(const WatchPlan& plan, InputWatcher& watcher, const WatchE
 WatchEnd Watch(const WatchPlan& plan) {
   // A recording proxy in a thread of the tool must see the last closes: no end at once then.
   const WatchEnds ends(ServiceBehindProxy() == nullptr);
-  std::optional<InputWatcher> watcher;
-  {
+  std::vector<std::string> names;
+  for (const WatchedInput& input : plan.inputs) names.push_back(input.name);
+  std::optional<InputPoller> poller;
+  try {
     const WatchEnds::InsideLibrary inside(ends);
-    watcher.emplace(plan.inputs);
+    poller.emplace(names);
+  } catch (const InitialisationFailureException&) {
+    throw Unreachable();
   }
   try {
-    const std::optional<std::vector<InputReading>> first = FirstPoll(*watcher, ends);
+    const std::optional<std::vector<Reading>> first = FirstPoll(*poller, plan, ends);
     if (!first) return WatchEnd::kStopped;
     std::vector<std::string> shown(plan.inputs.size());  // the level last printed
     for (std::size_t i = 0; i < first->size(); ++i) {
-      PrintLevel(plan.inputs[i].name, (*first)[i].text, plan.json);
-      shown[i] = (*first)[i].text;
+      PrintLevel(plan.inputs[i].name, (*first)[i].level, plan.json);
+      shown[i] = (*first)[i].level;
     }
-    return WatchChanges(plan, *watcher, ends, std::move(shown));
+    return WatchChanges(plan, *poller, ends, std::move(shown));
   } catch (const OutputClosed&) {
     return WatchEnd::kOutputClosed;
   }

@@ -1,5 +1,6 @@
-// vqtcli watch: each input's level once, then one line for each change, read the fast way
-// (tools/input_watcher.h), until SIGINT or SIGTERM, or until the reader of its output goes away.
+// vqtcli watch: each input's level once, then one line for each change, read the fast way (the
+// library's InputPoller: each card looked up once, every input one query on one kept
+// connection), until SIGINT or SIGTERM, or until the reader of its output goes away.
 //
 // Standard output, one line each, flushed at once:
 //   TIME INPUT LEVEL                            2024-05-01T12:00:00.250Z 1.2 high
@@ -13,9 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "input_watcher.h"
-
 namespace vqttool {
+
+// An input named SLOT.INPUT, its name checked (tools/argument_checks.h).
+struct WatchedInput {
+  std::string name;  // "1.2"
+  int slot = 0;      // 1
+};
 
 constexpr double kDefaultWatchIntervalSeconds = 0.2;
 

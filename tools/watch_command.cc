@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <vqtcli/vqtcli.h>
-
 #include "argument_checks.h"
 #include "command_table.h"
 #include "watch.h"
@@ -54,15 +52,7 @@ class WatchCommand : public Command {
   // Each input name as the input command's (status 5), --interval as --wait (status 2),
   // --count a whole number from 1 up (status 2).
   void Check(const ToolOptions& tool) override {
-    for (const std::string& name : names_) {
-      WatchedInput input;
-      input.name = name;
-      input.slot = CheckInputName(name);
-      const std::vector<std::string> fields = StringSplitter().splitString(name, '.');
-      input.slot_text = fields[0];
-      input.input = fields[1];
-      plan_.inputs.push_back(input);
-    }
+    for (const std::string& name : names_) plan_.inputs.push_back({name, CheckInputName(name)});
     if (interval_option_->count() > 0) {
       plan_.interval_seconds = ParseIntervalSeconds(interval_text_);
     }
