@@ -73,7 +73,7 @@ void BM_Short(benchmark::State& state, const std::string* path) {
 }
 
 // The recording's size once the proxy's writer has written what it gathered (it writes within
-// a few milliseconds of an event, sim/recording_writer.cc); outside the exchanges' timing.
+// a few milliseconds of an event, sim/recorder/recording_writer.cc); outside the exchanges' timing.
 long long SettledRecordingSize() {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   struct stat info {};

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/recording.h"
-#include "sim/replay_script.h"
+#include "sim/recorder/recording_reader.h"
+#include "sim/recorder/replay_script.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "sim/assignments.h"
+#include "sim/device/assignments.h"
 #include "sim/escapes.h"
-#include "sim/replies_file.h"
-#include "sim/service.h"
+#include "sim/service/replies_file.h"
+#include "sim/service/service.h"
 
 namespace vqtsim {
 namespace {
@@ -74,9 +74,9 @@ CommandLine::CommandLine(CLI::App& app) {
       ->type_name("PATH")
       ->capture_default_str();
   app.add_option("--greeting", options_.greeting, "Text written on connect, before the prompt")
-      ->default_str("Device CLI ready.\\n");
+      ->default_str(Escape(options_.greeting));
   app.add_option("--prompt", options_.prompt, "Prompt written after every answer")
-      ->default_str("\\ncli> ");
+      ->default_str(Escape(options_.prompt));
   app.add_option("--transcript", options_.transcript_path, "Record connections and lines here")
       ->type_name("FILE");
   app.add_option("--outbox", options_.outbox_path, "Append submitted messages here")

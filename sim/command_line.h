@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/service_options.h"
+#include "sim/service/service_options.h"
 
 namespace vqtsim {
 

@@ -8,6 +8,10 @@
 namespace vqtsim {
 
 std::string Unescape(const std::string& text);
+// `text` as it would be written for Unescape: line feed, carriage return, tab, backslash and
+// NUL by their names, every other control byte as \xHH, the rest as it is. For showing a
+// default text in the help as it is given on the command line.
+std::string Escape(const std::string& text);
 
 }  // namespace vqtsim
 

@@ -1,6 +1,6 @@
-// vqt-cli-sim's recording proxy and replay (sim/proxy.h, sim/replay.h), which run in place of
-// the simulated service: their options on the program's command line, the help text that
-// describes them, and their run until SIGINT or SIGTERM.
+// vqt-cli-sim's recording proxy and replay (sim/recorder/), which run in place of
+// the simulated service: their options on the program's command line and their run until
+// SIGINT or SIGTERM.
 #ifndef VQTCLI_SIM_RECORDING_MODES_H
 #define VQTCLI_SIM_RECORDING_MODES_H
 
@@ -8,19 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "sim/proxy.h"
-#include "sim/replay.h"
+#include "sim/recorder/proxy.h"
+#include "sim/recorder/replay.h"
 
 namespace vqtsim {
 
-// The help text's section on recording and replay.
-std::string RecordingModesHelp();
-
 class RecordingModes {
  public:
-  // Adds --proxy, --record, --replace-recording, --replay and --match-first-line to `app`. Every option already on
-  // `app` but --help, --version, --socket and --transcript describes the simulated service:
-  // recording and replay refuse it, so add these last.
+  // Adds --proxy, --record, --replace-recording, --replay and --match-first-line to `app`. Every
+  // option already on `app` but --help, --version, --socket and --transcript describes the
+  // simulated service: recording and replay refuse it, so add these last.
   explicit RecordingModes(CLI::App& app);
   RecordingModes(const RecordingModes&) = delete;
   RecordingModes& operator=(const RecordingModes&) = delete;

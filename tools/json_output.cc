@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "sim/json_line.h"
+#include "sim/base/json_line.h"
 
 namespace vqttool {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "service_path.h"
-#include "sim/proxy.h"
-#include "sim/signal_free_thread.h"
+#include "sim/recorder/proxy.h"
+#include "sim/recorder/signal_free_thread.h"
 
 namespace vqttool {
 namespace {

@@ -1,5 +1,5 @@
 // vqtcli --record FILE: the command runs through a recording proxy of the tool's own, the
-// simulator's proxy code run in a thread of the tool (sim/proxy.h), so that a capture on the
+// simulator's proxy code run in a thread of the tool (sim/recorder/), so that a capture on the
 // device needs no second program. The library is reached as always, by its public API: the
 // proxy's socket is handed to it in VQT_CLI_SOCKET.
 #ifndef VQTCLI_TOOLS_RECORDED_RUN_H

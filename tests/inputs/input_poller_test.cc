@@ -11,7 +11,7 @@
 #include <vqtcli/input_poller.h>
 #include <vqtcli/inputs.h>
 
-#include "sim/device_model.h"
+#include "sim/device/device_model.h"
 #include "tests/support/open_fds.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/socket_path_override.h"

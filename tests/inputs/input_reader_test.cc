@@ -7,7 +7,7 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/inputs.h>
 
-#include "sim/device_model.h"
+#include "sim/device/device_model.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/small_stack.h"

@@ -10,7 +10,7 @@
 #include <vqtcli/messaging.h>
 
 #include "fuzz/host_lines.h"
-#include "sim/device_model.h"
+#include "sim/device/device_model.h"
 #include "tests/support/service_fixture.h"
 
 namespace vqttest {

@@ -8,7 +8,7 @@
 #include <vqtcli/exceptions.h>
 #include <vqtcli/outputs.h>
 
-#include "sim/device_model.h"
+#include "sim/device/device_model.h"
 #include "tests/support/service_fixture.h"
 
 namespace {

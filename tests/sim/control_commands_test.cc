@@ -1,6 +1,6 @@
 // The simulator's own command lines, for changing and inspecting the device while it runs, and
 // for answers shaped as a host may meet them.
-#include "sim/control_commands.h"
+#include "sim/device/control_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The device's command lines, answered by the model without a socket in between.
-#include "sim/device_model.h"
+#include "sim/device/device_model.h"
 
 #include <gtest/gtest.h>
 

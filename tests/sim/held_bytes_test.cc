@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "sim/connection.h"
-#include "sim/held_bytes.h"
-#include "sim/output_queue.h"
+#include "sim/base/held_bytes.h"
+#include "sim/service/connection.h"
+#include "sim/service/output_queue.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/outbox_json.h"
-#include "sim/replies_file.h"
-#include "sim/transcript.h"
+#include "sim/device/outbox_json.h"
+#include "sim/service/replies_file.h"
+#include "sim/service/transcript.h"
 #include "tests/sim/transcript_lines.h"
 #include "tests/support/scratch_dir.h"
 

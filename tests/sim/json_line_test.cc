@@ -1,6 +1,6 @@
 // The JSON facade writes what the JSON library writes and reads as it reads: each case is
 // given to both, and the texts, the values and the faults' words must be the same.
-#include "sim/json_line.h"
+#include "sim/base/json_line.h"
 
 #include <gtest/gtest.h>
 

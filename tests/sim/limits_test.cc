@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/service_options.h"
+#include "sim/service/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/support/test_service.h"
 #include "tests/support/wait_for.h"

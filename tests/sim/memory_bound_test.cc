@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/json_line.h"
-#include "sim/service_options.h"
+#include "sim/base/json_line.h"
+#include "sim/service/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/sim_process.h"
 #include "tests/support/scratch_dir.h"

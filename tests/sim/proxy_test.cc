@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/listener.h"
-#include "sim/proxy.h"
-#include "sim/recording.h"
+#include "sim/loop/listener.h"
+#include "sim/recorder/proxy.h"
+#include "sim/recorder/recording_reader.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/sim/sim_program.h"
 #include "tests/sim/sim_process.h"

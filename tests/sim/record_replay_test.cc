@@ -17,8 +17,8 @@
 #include <vqtcli/k7_cli.h>
 #include <vqtcli/vqtcli.h>
 
-#include "sim/recording.h"
-#include "sim/replay.h"
+#include "sim/recorder/recording_reader.h"
+#include "sim/recorder/replay.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/support/wait_for.h"

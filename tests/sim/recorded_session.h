@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/json_line.h"
+#include "sim/base/json_line.h"
 #include "tests/support/scratch_dir.h"
 
 namespace vqttest {

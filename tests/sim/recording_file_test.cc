@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sim/recording_file.h"
+#include "sim/recorder/recording_file.h"
 #include "tests/support/open_fds.h"
 #include "tests/support/scratch_dir.h"
 

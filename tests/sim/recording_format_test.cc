@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "sim/json_line.h"
-#include "sim/recording.h"
-#include "sim/recording_file.h"
-#include "sim/recording_writer.h"
-#include "sim/replay_script.h"
+#include "sim/base/json_line.h"
+#include "sim/recorder/recording_file.h"
+#include "sim/recorder/recording_reader.h"
+#include "sim/recorder/recording_writer.h"
+#include "sim/recorder/replay_script.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/support/record_time.h"
 

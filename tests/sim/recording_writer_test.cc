@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "sim/json_line.h"
-#include "sim/recording.h"
-#include "sim/recording_writer.h"
+#include "sim/base/json_line.h"
+#include "sim/recorder/recording_reader.h"
+#include "sim/recorder/recording_writer.h"
 #include "tests/support/open_fds.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/recording.h"
-#include "sim/replay.h"
-#include "sim/service_options.h"
+#include "sim/recorder/recording.h"
+#include "sim/recorder/replay.h"
+#include "sim/service/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/sim/sim_process.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sample_device.h"
+#include "sim/device/sample_device.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/sim_program.h"
 #include "tests/support/scratch_dir.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/service_options.h"
+#include "sim/service/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/support/service_process.h"
 #include "tests/support/test_service.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/status_lines.h"
+#include "sim/device/status_lines.h"
 #include "tests/support/small_stack.h"
 
 namespace {

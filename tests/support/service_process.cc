@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "sim/json_line.h"
+#include "sim/base/json_line.h"
 
 #ifndef VQTTEST_TEST_SIM_PROGRAM
 #error "VQTTEST_TEST_SIM_PROGRAM must name vqt-test-sim"

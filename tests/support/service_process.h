@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/service_options.h"
+#include "sim/service/service_options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/service_events.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "sim/service.h"
+#include "sim/service/service.h"
 #include "tests/support/favoured_thread.h"
 #include "tests/support/scratch_dir.h"
 

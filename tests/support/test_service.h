@@ -1,4 +1,4 @@
-// A stand-in CLI service in a thread of the test: the simulator's service (sim/service.h) on a
+// A stand-in CLI service in a thread of the test: the simulator's service (sim/service/) on a
 // fresh socket, recording everything it sees.
 //
 //   vqttest::TestService service;                      // listening when the constructor returns
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/device_model.h"
-#include "sim/service_options.h"
+#include "sim/device/device_model.h"
+#include "sim/service/service_options.h"
 #include "tests/support/service_events.h"
 #include "tests/support/wait_for.h"
 

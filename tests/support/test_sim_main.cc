@@ -5,7 +5,7 @@
 
 #include "sim/command_line.h"
 #include "sim/escapes.h"
-#include "sim/service_options.h"
+#include "sim/service/service_options.h"
 
 int main(int argc, char** argv) {
   CLI::App app("vqt-cli-sim with the faults that only tests need", "vqt-test-sim");

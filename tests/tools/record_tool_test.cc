@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/recording.h"
+#include "sim/recorder/recording_reader.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/sim/sim_program.h"
 #include "tests/support/child_process.h"

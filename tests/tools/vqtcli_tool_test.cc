@@ -16,8 +16,8 @@
 #include <vqtcli/k7_cli.h>
 #include <vqtcli/version.h>
 
-#include "sim/device_model.h"
-#include "sim/json_line.h"
+#include "sim/base/json_line.h"
+#include "sim/device/device_model.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_service.h"
 

@@ -14,7 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "sim/recording.h"
+#include "sim/recorder/recording_reader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/record_time.h"
 #include "tests/support/scratch_dir.h"
