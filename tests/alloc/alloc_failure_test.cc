@@ -26,17 +26,12 @@
 
 namespace {
 
+using vqttest::Echoing;
 using vqttest::OpenDescriptorCount;
+// The service runs in a process of its own: its allocations and descriptors are not the
+// session's.
 using vqttest::ServiceProcess;
 using vqttest::alloc::Armed;
-
-// The service runs in a process of its own: its allocations and descriptors are not the
-// session's. A line it does not know is answered "re:" and the line.
-vqtsim::ServiceOptions Echoing() {
-  vqtsim::ServiceOptions options;
-  options.unknown_reply = "re:";
-  return options;
-}
 
 constexpr long kMaxRuns = 5000;
 

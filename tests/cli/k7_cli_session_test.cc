@@ -196,22 +196,6 @@ TEST_F(SessionTest, CloseThenNextCommandConnectsAnewAndLearnsThePromptAgain) {
   EXPECT_EQ(service_.ConnectionCount(), 3);
 }
 
-// The service closing a connection is an end of stream for the read in progress, not a
-// failure: what arrived is returned and the handle closes its end at once, so the next command
-// connects anew instead of failing on the dead connection.
-TEST_F(SessionTest, DroppedConnectionIsClosedBehindItsReplyAndTheNextCommandReconnects) {
-  service_.SetReply("cmd", "answer");
-  Faults closing;
-  closing.close_after_lines = 2;  // the prompt's empty line, then one command
-  Connect(closing);
-  EXPECT_EQ(Query(handle_, "cmd"), "") << "the service closed without answering";
-  EXPECT_EQ(handle_->fd, -1);
-  service_.SetFaults(Faults());
-  EXPECT_EQ(Query(handle_, "cmd"), "answer");
-  EXPECT_EQ(service_.ConnectionCount(), 2);
-  EXPECT_EQ(service_.Lines(2), (Lines{"", "cmd"}));
-}
-
 // A write that the service's end no longer takes fails with EIO, without a broken-pipe signal
 // (SIGPIPE stays at its default action, which would end the test), and closes the handle.
 TEST(SessionWrite, RefusedWriteFailsWithoutSignalAndClosesTheHandle) {

@@ -1,7 +1,7 @@
 // The socket client and the command sender under load and faults of the service and the host:
-// many connections, descriptors above 1024, a service that drops connections or dies, signals
-// interrupting waits, no descriptors left, floods and trickles. Every case checks that the
-// failing call reports failure, nothing stays open, and the next call works.
+// many connections, descriptors above 1024, signals interrupting waits, no descriptors left,
+// floods and trickles (a service that drops connections or dies: tests/reconnect). Every case
+// checks that the failing call reports failure, nothing stays open, and the next call works.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 
 #include "cli/k7_cli_handle.h"
 #include "tests/support/interval_timer.h"
+#include "tests/support/one_of_each.h"
 #include "tests/support/open_fds.h"
 #include "tests/support/service_process.h"
 #include "tests/support/socket_path_override.h"
@@ -38,21 +42,14 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+using vqttest::Echoing;
 using vqttest::Event;
 using vqttest::IntervalTimer;
 using vqttest::OpenDescriptorCount;
-using vqttest::SocketPathOverride;
-
-using vqttest::ServiceProcess;
-
 // The stand-in service of these tests runs in a process of its own, so that the descriptors
-// and memory counted here are the client's alone. It answers a line it does not know with "re:"
-// and the line.
-vqtsim::ServiceOptions Echoing() {
-  vqtsim::ServiceOptions options;
-  options.unknown_reply = "re:";
-  return options;
-}
+// and memory counted here are the client's alone.
+using vqttest::ServiceProcess;
+using vqttest::SocketPathOverride;
 
 // Queries through the C interface; "<failed:errno>" on failure.
 std::string Query(k7_cli_handle* handle, const std::string& command, int timeout_ms = 0) {
@@ -140,51 +137,6 @@ TEST(ManyConnections, HostWithMoreThan1024DescriptorsOpenStillTalksToTheService)
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-// A service that drops each connection after it has read N lines (the empty line that learns
-// the prompt included), without answering the last one.
-class DroppingService : public ::testing::TestWithParam<int> {};
-
-TEST_P(DroppingService, EveryDropEndsOneReplyAndTheNextCommandReconnectsAtOnce) {
-  const int n = GetParam();
-  vqtsim::ServiceOptions options = Echoing();
-  options.faults.close_after_lines = n;
-  ServiceProcess service(options);
-  const int baseline = OpenDescriptorCount();
-  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
-  ASSERT_NE(handle, nullptr);
-  // Per connection: the empty line learns the prompt, n - 2 commands are answered, the next
-  // is dropped: its reply ends at end of stream (empty, not a failure) and the handle closes
-  // its end, so the command after it connects anew. No call fails.
-  const int per_connection = n - 1;
-  for (int i = 0; i < 3 * per_connection; ++i) {
-    std::string command = "c" + std::to_string(i);
-    const bool dropped = i % per_connection == per_connection - 1;
-    EXPECT_EQ(Query(handle, command), dropped ? "" : "re:" + command) << "call " << i;
-    EXPECT_EQ(handle->fd == -1, dropped) << "call " << i;
-  }
-  k7_cli_shutdown(&handle);
-  EXPECT_EQ(OpenDescriptorCount(), baseline);
-  EXPECT_EQ(service.Commands().size(), static_cast<std::size_t>(3 * per_connection));
-}
-
-INSTANTIATE_TEST_SUITE_P(LinesPerConnection, DroppingService, ::testing::Values(2, 3, 7));
-
-TEST(ServiceDeath, KilledAndRestartedServiceFailsOneCallThenServesAgain) {
-  ServiceProcess service(Echoing());
-  SocketPathOverride env(service.path());
-  const int baseline = OpenDescriptorCount();
-  VQTCliCommandSender sender;
-  EXPECT_EQ(sender.tryToQueryCliCommand("before"), "re:before");
-  service.Kill();
-  EXPECT_THROW(sender.tryToQueryCliCommand("while dead"), CommandFailureException);
-  EXPECT_THROW(sender.tryToQueryCliCommand("still dead"), CommandFailureException)
-      << "the reconnect finds nobody listening";
-  EXPECT_EQ(OpenDescriptorCount(), baseline);
-  service.Start();
-  EXPECT_EQ(sender.tryToQueryCliCommand("after"), "re:after");
-  EXPECT_EQ(OpenDescriptorCount(), baseline + 1);
-}
-
 // A host with a 20 ms timer: a signal is neither silence nor failure. Connects (two quiet
 // periods each) and exchanges succeed with the right replies; a reply that ends on silence
 // still ends after the quiet period, and each command reached the service once.
@@ -250,55 +202,69 @@ class NoDescriptorLeft {
   bool lowered_ = false;
 };
 
-TEST(Descriptors, WithNoDescriptorLeftConstructionFailsCleanlyAndWorksAgainAfterwards) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime needs descriptors; checked unsanitized";
-  ServiceProcess service(Echoing());
-  SocketPathOverride env(service.path());
-  const int baseline = OpenDescriptorCount();
-  NoDescriptorLeft no_descriptor_left;
-  errno = 0;
-  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
-  const int reason = errno;
-  bool threw = false;
-  try {
-    VQTCliCommandSender sender;
-  } catch (const InitialisationFailureException&) {
-    threw = true;
-  }
-  no_descriptor_left.Restore();
-  EXPECT_EQ(handle, nullptr);
-  EXPECT_EQ(reason, EIO);
-  EXPECT_TRUE(threw);
-  EXPECT_EQ(OpenDescriptorCount(), baseline);
-  VQTCliCommandSender sender;
-  EXPECT_EQ(sender.tryToQueryCliCommand("again"), "re:again");
-}
+// Something a host builds on a connection of its own, and what comes of it as a text: where it
+// was built, its reply to a query "again"; where not, how it failed.
+struct Construction {
+  const char* name;
+  std::function<std::string(VQTCliFactory& factory, const std::string& path)> build;
+  std::string with_no_descriptor_left;
+};
+void PrintTo(const Construction& construction, std::ostream* out) { *out << construction.name; }
 
-TEST(Descriptors, WithNoDescriptorLeftTheFactoryHandsOutNullAndWorksAgainAfterwards) {
+const Construction kConstructions[] = {
+    {"SocketClient",
+     [](VQTCliFactory&, const std::string& path) {
+       errno = 0;
+       k7_cli_handle* handle = k7_cli_initialise(path.c_str(), 100);
+       const int reason = errno;
+       if (handle == nullptr) return "null, errno " + std::to_string(reason);
+       const std::string reply = Query(handle, "again");
+       k7_cli_shutdown(&handle);
+       return reply;
+     },
+     "null, errno " + std::to_string(EIO)},
+    {"CommandSender",
+     [](VQTCliFactory&, const std::string&) {
+       try {
+         VQTCliCommandSender sender;
+         return sender.tryToQueryCliCommand("again");
+       } catch (const InitialisationFailureException&) {
+         return std::string("InitialisationFailureException");
+       }
+     },
+     "InitialisationFailureException"},
+    {"Factory",
+     [](VQTCliFactory& factory, const std::string&) {
+       const vqttest::OneOfEach objects(factory);
+       if (objects.AllBuilt()) return objects.commander->tryToQueryCliCommand("again");
+       const bool none = !objects.input && !objects.output && !objects.email && !objects.sms &&
+                         !objects.commander && !objects.rebooter;
+       return std::string(none ? "null from every getter" : "null from some getters");
+     },
+     "null from every getter"},
+};
+
+class WithNoDescriptorLeft : public ::testing::TestWithParam<Construction> {};
+
+TEST_P(WithNoDescriptorLeft, ConstructionFailsCleanlyAndWorksAgainAfterwards) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer runtime needs descriptors; checked unsanitized";
+  const Construction& c = GetParam();
   ServiceProcess service(Echoing());
   SocketPathOverride env(service.path());
   const int baseline = OpenDescriptorCount();
   VQTCliFactory factory;
   NoDescriptorLeft no_descriptor_left;
-  InputReader* input = factory.getInputControl();
-  OutputSetter* output = factory.getOutputSetter();
-  SMSMessageSender* sms = factory.getSMSMessageSender();
-  EmailMessageSender* email = factory.getEmailMessageSender();
-  CliCommander* commander = factory.getCliCommander();
-  Rebooter* rebooter = factory.getRebooter();
+  const std::string refused = c.build(factory, service.path());
   no_descriptor_left.Restore();
-  EXPECT_EQ(input, nullptr);
-  EXPECT_EQ(output, nullptr);
-  EXPECT_EQ(sms, nullptr);
-  EXPECT_EQ(email, nullptr);
-  EXPECT_EQ(commander, nullptr);
-  EXPECT_EQ(rebooter, nullptr);
+  EXPECT_EQ(refused, c.with_no_descriptor_left);
   EXPECT_EQ(OpenDescriptorCount(), baseline);
-  std::unique_ptr<CliCommander> again(factory.getCliCommander());
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->tryToQueryCliCommand("again"), "re:again");
+  EXPECT_EQ(c.build(factory, service.path()), "re:again");
 }
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, WithNoDescriptorLeft, ::testing::ValuesIn(kConstructions),
+                         [](const ::testing::TestParamInfo<Construction>& construction) {
+                           return std::string(construction.param.name);
+                         });
 
 TEST(Descriptors, LosingDescriptorsMidSessionFailsTheReconnectOnly) {
   ServiceProcess service(Echoing());

@@ -10,6 +10,7 @@
 
 #include "inputs/input_name_pattern.h"
 #include "tests/support/small_stack.h"
+#include "tests/support/xorshift.h"
 
 namespace {
 
@@ -114,13 +115,7 @@ TEST(InputNamePatternAgainstRegex, AgreesOnEveryShortName) {
 TEST(InputNamePatternAgainstRegex, AgreesOnLongerMostlyDigitNames) {
   // A fixed sequence (xorshift), so that a failure can be repeated. Digits with none, one or
   // two other bytes at random places, so that many names come near a match.
-  std::uint32_t state = 2463534242u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  vqttest::Xorshift next(2463534242u);
   int matching = 0;
   constexpr int kNames = 20000;
   for (int round = 0; round < kNames; ++round) {

@@ -87,7 +87,11 @@ TEST(Faults, GreetingPausesAtEachOffsetAndAnswersBehindIt) {
   EXPECT_EQ(client.ReadOnce(), "Devic");
   client.Send("x\n");
   EXPECT_EQ(client.ReadOnce(), "e CLI r");
-  EXPECT_EQ(client.ReadUntilQuiet(), "eady.\n" + kPrompt + "Error: unknown command: x" + kPrompt);
+  // The rest comes after the second pause, which a quiet period as long as it would cut short:
+  // its first bytes are waited for as such.
+  std::string rest = client.ReadOnce();
+  rest += client.ReadUntilQuiet();
+  EXPECT_EQ(rest, "eady.\n" + kPrompt + "Error: unknown command: x" + kPrompt);
 }
 
 // A CLI started for each connection: nothing until it greets, and lines wait behind it.

@@ -1,7 +1,6 @@
 // Lines of 30,000 bytes and of a megabyte, of every shape the service knows and some it does
 // not: each is answered before the prompt (a reply or a refusal), recorded whole, and the
 // service keeps serving the connection and new ones.
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 
 #include "tests/sim/raw_client.h"
 #include "tests/support/test_service.h"
+#include "tests/support/xorshift.h"
 
 namespace {
 
@@ -31,15 +31,12 @@ std::string LineOf(const Shape& shape, std::size_t size) {
   return line + shape.tail;
 }
 
-// Bytes of every value but the line feed, in a fixed order (xorshift).
+// Bytes of every value but the line feed, in a fixed order.
 std::string NoiseOf(std::size_t size) {
-  std::uint32_t state = 123456789u;
+  vqttest::Xorshift next(123456789u);
   std::string noise(size, '\0');
   for (char& c : noise) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = static_cast<char>(state & 0xff);
+    c = static_cast<char>(next() & 0xff);
     if (c == '\n') c = '\r';
   }
   return noise;

@@ -26,13 +26,14 @@
 #include "sim/base/json_line.h"
 #include "sim/service/service_options.h"
 #include "tests/sim/raw_client.h"
-#include "tests/sim/sim_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
+using vqttest::ChildOptions;
+using vqttest::ChildProcess;
 using vqttest::RawClient;
-using vqttest::SimProcess;
 
 constexpr std::size_t kFlooders = 450;
 constexpr std::size_t kFloodBytes = 1000000;
@@ -141,9 +142,9 @@ class MemoryBound : public ::testing::Test {
 };
 
 TEST_F(MemoryBound, SurvivesUnfinishedLinesOfManyClientsAndServesOneThatBehaves) {
-  SimProcess sim(VQT_CLI_SIM_PATH,
-                 {"--socket", socket_, "--transcript", transcript_, "--card", "1=K7SER"},
-                 {0, kAddressLimit});
+  ChildProcess sim(VQT_CLI_SIM_PATH,
+                   {"--socket", socket_, "--transcript", transcript_, "--card", "1=K7SER"},
+                   ChildOptions::Service(0, kAddressLimit));
   ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
 
   // Before: connection 1.

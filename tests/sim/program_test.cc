@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "tests/sim/raw_client.h"
-#include "tests/sim/sim_process.h"
 #include "tests/sim/transcript_lines.h"
 #include "tests/support/bound_socket.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -24,10 +24,10 @@ namespace {
 using vqttest::RawClient;
 
 // The program under test, with its descriptor limit lowered to `max_files` when that is > 0.
-class SimProcess : public vqttest::SimProcess {
+class SimProcess : public vqttest::ChildProcess {
  public:
   explicit SimProcess(const std::vector<std::string>& arguments, rlim_t max_files = 0)
-      : vqttest::SimProcess(VQT_CLI_SIM_PATH, arguments, {max_files, 0}) {}
+      : ChildProcess(VQT_CLI_SIM_PATH, arguments, vqttest::ChildOptions::Service(max_files)) {}
 };
 
 class Program : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,8 +23,7 @@
 #include "sim/recorder/proxy.h"
 #include "sim/recorder/recording_reader.h"
 #include "tests/sim/recorded_session.h"
-#include "tests/sim/sim_program.h"
-#include "tests/sim/sim_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/full_listen_queue.h"
 #include "tests/support/wait_for.h"
 
@@ -31,8 +31,8 @@ namespace {
 
 using vqtsim::RecordedEvent;
 using vqtsim::Side;
-using vqttest::SimProcess;
-using vqttest::SimProgram;
+using vqttest::ChildOptions;
+using vqttest::ChildProcess;
 using vqttest::ScratchDir;
 
 constexpr int kLimitMs = 30000;  // "it happened, not hung"
@@ -136,20 +136,20 @@ class ProxyBetween : public ::testing::Test {
  protected:
   void SetUp() override {
     target_ = Socket(vqtsim::ListenOn(folder_.File("target.socket")));
-    proxy_ = std::make_unique<SimProgram>(
-        VQT_CLI_SIM_PATH, std::vector<std::string>{"--socket", folder_.File("proxy.socket"), "--proxy",
-                                                   folder_.File("target.socket"), "--record",
-                                                   folder_.File("recording.jsonl")});
+    proxy_ =
+        vqttest::StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("proxy.socket"),
+                                                   "--proxy", folder_.File("target.socket"),
+                                                   "--record", folder_.File("recording.jsonl")});
   }
   // Stops the proxy, so that the recording is whole, and loads it.
   std::vector<vqtsim::RecordedConnection> Recording() {
-    EXPECT_EQ(proxy_->Stop(), 0);
+    EXPECT_EQ(proxy_->StopWith(SIGTERM), 0);
     return vqtsim::LoadRecording(folder_.File("recording.jsonl"));
   }
 
   ScratchDir folder_;
   Socket target_;
-  std::unique_ptr<SimProgram> proxy_;
+  std::unique_ptr<ChildProcess> proxy_;
 };
 
 using K = RecordedEvent::Kind;
@@ -305,10 +305,10 @@ TEST_F(ProxyBetween, ASecondProxyOnTheSameSocketLeavesTheFirstOnesRecordingAlone
     std::vector<std::string> arguments =
         ProxyArguments(folder_, folder_.File("target.socket"));
     if (replace) arguments.push_back("--replace-recording");
-    std::string err;
-    EXPECT_EQ(vqttest::RunToEnd(VQT_CLI_SIM_PATH, arguments, &err), 1);
-    EXPECT_EQ(err, "vqt-cli-sim: a service is already accepting connections on " +
-                       folder_.File("proxy.socket") + "\n");
+    const vqttest::ProgramResult refused = vqttest::RunProgram(VQT_CLI_SIM_PATH, arguments);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "vqt-cli-sim: a service is already accepting connections on " +
+                               folder_.File("proxy.socket") + "\n");
     EXPECT_EQ(Contents(folder_.File("recording.jsonl")).rfind(before, 0), 0u);
   }
   const auto connections = Recording();
@@ -323,17 +323,18 @@ TEST(ProxyRecordingFile, AnExistingFileIsReplacedOnlyOnRequest) {
   ScratchDir folder;
   const std::string recording = folder.File("recording.jsonl");
   std::ofstream(recording) << "an earlier recording\n";
-  std::string err;
-  EXPECT_EQ(vqttest::RunToEnd(VQT_CLI_SIM_PATH, ProxyArguments(folder, "/x"), &err), 1);
-  EXPECT_EQ(err, "vqt-cli-sim: the recording file " + recording +
-                     " exists already; --replace-recording replaces it\n");
+  const vqttest::ProgramResult refused =
+      vqttest::RunProgram(VQT_CLI_SIM_PATH, ProxyArguments(folder, "/x"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vqt-cli-sim: the recording file " + recording +
+                             " exists already; --replace-recording replaces it\n");
   EXPECT_EQ(Contents(recording), "an earlier recording\n");
   EXPECT_NE(access(folder.File("proxy.socket").c_str(), F_OK), 0) << "its socket is removed";
 
   std::vector<std::string> arguments = ProxyArguments(folder, "/x");
   arguments.push_back("--replace-recording");
-  SimProgram proxy(VQT_CLI_SIM_PATH, arguments);
-  EXPECT_EQ(proxy.Stop(), 0);
+  const auto proxy = vqttest::StartListening(VQT_CLI_SIM_PATH, arguments);
+  EXPECT_EQ(proxy->StopWith(SIGTERM), 0);
   EXPECT_TRUE(vqtsim::LoadRecording(recording).empty());
   EXPECT_EQ(Contents(recording).find("an earlier recording"), std::string::npos);
 }
@@ -344,10 +345,10 @@ TEST(ProxyRecordingFile, AnExistingFileIsReplacedOnlyOnRequest) {
 TEST(ProxyRecordingFile, AFileThatFillsCostsTheRecordingNotTheForwarding) {
   ScratchDir folder;
   Socket target(vqtsim::ListenOn(folder.File("target.socket")));
-  vqttest::ProcessLimits limits;
-  limits.max_file_bytes = 4096;
-  SimProcess proxy(VQT_CLI_SIM_PATH, ProxyArguments(folder, folder.File("target.socket")),
-                   limits);
+  ChildOptions limited = ChildOptions::Service();
+  limited.max_file_bytes = 4096;
+  ChildProcess proxy(VQT_CLI_SIM_PATH, ProxyArguments(folder, folder.File("target.socket")),
+                     limited);
   ASSERT_EQ(proxy.ReadyLine(), "listening on " + folder.File("proxy.socket") + "\n");
   const std::string recording = folder.File("recording.jsonl");
   std::string sent;
@@ -393,7 +394,8 @@ TEST(ProxyToAFullTarget, LetsALeavingClientGoAndClosesWaitingOnesAfterItsRetries
   vqttest::FullListenQueue queue;
   ASSERT_TRUE(queue.full());
   ScratchDir folder;
-  SimProcess proxy(VQT_CLI_SIM_PATH, ProxyArguments(folder, queue.path()));
+  ChildProcess proxy(VQT_CLI_SIM_PATH, ProxyArguments(folder, queue.path()),
+                     ChildOptions::Service());
   ASSERT_EQ(proxy.ReadyLine(), "listening on " + folder.File("proxy.socket") + "\n");
   const std::string recording = folder.File("recording.jsonl");
   ConnectTo(folder.File("proxy.socket")).Close();
@@ -439,9 +441,9 @@ TEST(ProxyAndReplayOptions, RefuseWhatDoesNotGoWithThem) {
   for (const auto& [options, sentence] : cases) {
     std::vector<std::string> arguments = {"--socket", socket};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    std::string err;
-    EXPECT_EQ(vqttest::RunToEnd(VQT_CLI_SIM_PATH, arguments, &err), 1) << sentence;
-    EXPECT_NE(err.find("vqt-cli-sim: " + sentence), std::string::npos) << err;
+    const vqttest::ProgramResult refused = vqttest::RunProgram(VQT_CLI_SIM_PATH, arguments);
+    EXPECT_EQ(refused.status, 1) << sentence;
+    EXPECT_NE(refused.err.find("vqt-cli-sim: " + sentence), std::string::npos) << refused.err;
     EXPECT_NE(access(socket.c_str(), F_OK), 0) << sentence;
   }
 }

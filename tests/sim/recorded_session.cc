@@ -1,11 +1,13 @@
 #include "tests/sim/recorded_session.h"
 
+#include <signal.h>
+
 #include <fstream>
 #include <map>
 #include <stdexcept>
 #include <utility>
 
-#include "tests/sim/sim_program.h"
+#include "tests/support/child_process.h"
 #include "tests/support/socket_path_override.h"
 
 #ifndef VQT_CLI_SIM_PATH
@@ -51,16 +53,18 @@ SessionRun RecordSession(const ScratchDir& folder, const std::vector<std::string
   std::vector<std::string> arguments = {"--socket", folder.File("service.socket"), "--transcript",
                                         run.transcript};
   arguments.insert(arguments.end(), service_options.begin(), service_options.end());
-  SimProgram service(VQT_CLI_SIM_PATH, arguments);
-  SimProgram proxy(VQT_CLI_SIM_PATH, {"--socket", folder.File("proxy.socket"), "--proxy",
-                                      folder.File("service.socket"), "--record", recording});
+  const auto service = StartListening(VQT_CLI_SIM_PATH, arguments);
+  const auto proxy =
+      StartListening(VQT_CLI_SIM_PATH, {"--socket", folder.File("proxy.socket"), "--proxy",
+                                        folder.File("service.socket"), "--record", recording});
   {
     SocketPathOverride socket(folder.File("proxy.socket"));
     run.outcomes =
         host(SessionContext{folder.File("proxy.socket"), true, folder.File("service.socket")});
   }
-  if (proxy.Stop() != 0) throw std::runtime_error("the proxy did not end cleanly");
-  if (service.Stop() != 0) throw std::runtime_error("the simulator did not end cleanly");
+  if (proxy->StopWith(SIGTERM) != 0) throw std::runtime_error("the proxy did not end cleanly");
+  if (service->StopWith(SIGTERM) != 0)
+    throw std::runtime_error("the simulator did not end cleanly");
   return run;
 }
 
@@ -72,12 +76,12 @@ SessionRun ReplaySession(const ScratchDir& folder, const std::string& recording,
                                         "--replay",     recording,
                                         "--transcript", run.transcript};
   arguments.insert(arguments.end(), replay_options.begin(), replay_options.end());
-  SimProgram replay(VQT_CLI_SIM_PATH, arguments);
+  const auto replay = StartListening(VQT_CLI_SIM_PATH, arguments);
   {
     SocketPathOverride socket(folder.File("replay.socket"));
     run.outcomes = host(SessionContext{folder.File("replay.socket"), false, ""});
   }
-  if (replay.Stop() != 0) throw std::runtime_error("the replay did not end cleanly");
+  if (replay->StopWith(SIGTERM) != 0) throw std::runtime_error("the replay did not end cleanly");
   return run;
 }
 

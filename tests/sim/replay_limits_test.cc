@@ -25,8 +25,7 @@
 #include "sim/service/service_options.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/recorded_session.h"
-#include "tests/sim/sim_process.h"
-#include "tests/sim/sim_program.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
 
@@ -34,8 +33,9 @@ namespace {
 
 using vqtsim::RecordedEvent;
 using vqtsim::Side;
+using vqttest::ChildOptions;
+using vqttest::ChildProcess;
 using vqttest::RawClient;
-using vqttest::SimProcess;
 
 // As memory_bound_test: twice the memory the program states, where an address limit can be
 // set at all.
@@ -147,11 +147,10 @@ TEST_F(ReplayLimits, ARecordingThatCannotBeServedIsRefusedWithASentence) {
                     "3600000000 us (an hour) a replay waits"},
   };
   for (const auto& c : cases) {
-    std::string err;
-    EXPECT_EQ(vqttest::RunToEnd(VQT_CLI_SIM_PATH, {"--socket", socket_, "--replay", c.file}, &err),
-              1)
-        << c.file;
-    EXPECT_EQ(err, "vqt-cli-sim: " + c.says + "\n");
+    const vqttest::ProgramResult refused =
+        vqttest::RunProgram(VQT_CLI_SIM_PATH, {"--socket", socket_, "--replay", c.file});
+    EXPECT_EQ(refused.status, 1) << c.file;
+    EXPECT_EQ(refused.err, "vqt-cli-sim: " + c.says + "\n");
   }
 }
 
@@ -162,13 +161,13 @@ TEST_F(ReplayLimits, ALineSentJustBeforeTheClientLeftIsMatched) {
   const std::string greeting(std::size_t{4} << 20, 'g');
   WriteRecording(recording_, {{Service(10, greeting), Client(20, "status.sio1.input_2\n"),
                                Service(30, "high\ncli> "), ClientClose(40)}});
-  vqttest::SimProgram replay(VQT_CLI_SIM_PATH, Arguments());
+  const auto replay = vqttest::StartListening(VQT_CLI_SIM_PATH, Arguments());
   {
     RawClient client(socket_);
     client.Send("status.sio1.input_2\n");
   }
   ASSERT_TRUE(vqttest::WaitFor([&] { return Disconnected(1); }));
-  EXPECT_EQ(replay.Stop(), 0);
+  EXPECT_EQ(replay->StopWith(SIGTERM), 0);
   EXPECT_EQ(vqttest::LinesByConnection(transcript_),
             (std::vector<std::vector<std::string>>{{"status.sio1.input_2"}}));
   const auto mismatches = vqttest::Mismatches(transcript_);
@@ -247,7 +246,7 @@ TEST_F(ReplayLimits, AClientThatSendsAheadIsHeldBackInItsSocket) {
     WriteRecording(recording_,
                    {{Service(c.delay_us, c.greeting), Client(c.delay_us + 10, "a\n"),
                      Service(c.delay_us + 20, "ok\ncli> "), ClientClose(c.delay_us + 30)}});
-    SimProcess replay(VQT_CLI_SIM_PATH, Arguments(), {0, kAddressLimit});
+    ChildProcess replay(VQT_CLI_SIM_PATH, Arguments(), ChildOptions::Service(0, kAddressLimit));
     ASSERT_EQ(replay.ReadyLine(), "listening on " + socket_ + "\n");
     Sender client(socket_);
     const std::size_t sent = client.SendUntilHeldBack("a\n", kMost);
@@ -270,7 +269,8 @@ TEST_F(ReplayLimits, ClientsShareOneCopyOfTheRecordedBytes) {
   const std::string greeting = std::string(std::size_t{8} << 20, 'g') + "\ncli> ";
   WriteRecording(recording_,
                  {{Service(10, greeting), Client(20, "status.sio1.input_2\n"), ClientClose(30)}});
-  SimProcess replay(VQT_CLI_SIM_PATH, Arguments({"--match-first-line"}), {0, kAddressLimit});
+  ChildProcess replay(VQT_CLI_SIM_PATH, Arguments({"--match-first-line"}),
+                      ChildOptions::Service(0, kAddressLimit));
   ASSERT_EQ(replay.ReadyLine(), "listening on " + socket_ + "\n");
   std::vector<std::unique_ptr<Sender>> clients;
   for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<Sender>(socket_));
@@ -293,7 +293,7 @@ TEST_F(ReplayLimits, WaitsForADescriptorWithoutSpinning) {
   std::vector<std::vector<RecordedEvent>> connections(
       30, {Service(0, "hi\ncli> "), Client(10, "status.sio1.input_2\n")});
   WriteRecording(recording_, connections);
-  SimProcess replay(VQT_CLI_SIM_PATH, Arguments(), {16, 0});
+  ChildProcess replay(VQT_CLI_SIM_PATH, Arguments(), ChildOptions::Service(16));
   ASSERT_EQ(replay.ReadyLine(), "listening on " + socket_ + "\n");
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < 24; ++i) clients.push_back(std::make_unique<RawClient>(socket_));
@@ -318,7 +318,7 @@ TEST_F(ReplayLimits, ServesAtMostItsConnectionsAtOnce) {
   // With --match-first-line every client is served the greeting until its first command.
   WriteRecording(recording_, {{Service(0, "hi\ncli> "), Client(10, "status.sio1.input_2\n"),
                                Service(20, "high\ncli> "), ClientClose(30)}});
-  SimProcess replay(VQT_CLI_SIM_PATH, Arguments({"--match-first-line"}));
+  ChildProcess replay(VQT_CLI_SIM_PATH, Arguments({"--match-first-line"}), ChildOptions::Service());
   ASSERT_EQ(replay.ReadyLine(), "listening on " + socket_ + "\n");
   std::vector<std::unique_ptr<RawClient>> clients;
   for (std::size_t i = 0; i < kServed; ++i) {

@@ -9,13 +9,13 @@
 
 #include "sim/device/sample_device.h"
 #include "tests/sim/raw_client.h"
-#include "tests/sim/sim_program.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 using vqttest::RawClient;
-using vqttest::SimProgram;
+using vqttest::StartListening;
 
 class SampleDevice : public ::testing::Test {
  protected:
@@ -31,7 +31,8 @@ class SampleDevice : public ::testing::Test {
 
 TEST_F(SampleDevice, ServedWithoutDeviceOptions) {
   // --reset-downtime and --outbox describe behaviour, not the device's contents.
-  SimProgram sim(VQT_CLI_SIM_PATH, With({"--reset-downtime", "10", "--outbox", "/dev/null"}));
+  const auto sim =
+      StartListening(VQT_CLI_SIM_PATH, With({"--reset-downtime", "10", "--outbox", "/dev/null"}));
   RawClient client(socket_);
   client.ReadUntil("\ncli> ");
   const vqtsim::DeviceConfig sample = vqtsim::SampleDevice();
@@ -85,7 +86,7 @@ void PrintTo(const StartsEmptyCase& c, std::ostream* os) { *os << c.name; }
 class StartsEmpty : public SampleDevice, public ::testing::WithParamInterface<StartsEmptyCase> {};
 
 TEST_P(StartsEmpty, WithEmptyOrAnyDeviceOption) {
-  SimProgram sim(VQT_CLI_SIM_PATH, With(GetParam().options));
+  const auto sim = StartListening(VQT_CLI_SIM_PATH, With(GetParam().options));
   RawClient client(socket_);
   client.ReadUntil("\ncli> ");
   EXPECT_EQ(client.Exchange("status.device_info.slot[1].board_type"),

@@ -11,6 +11,7 @@
 
 #include "sim/device/status_lines.h"
 #include "tests/support/small_stack.h"
+#include "tests/support/xorshift.h"
 
 namespace {
 
@@ -108,13 +109,7 @@ TEST(StatusLines, AgreeWithTheRegexOnLinesMadeOfTheirPieces) {
       }
     }
   }
-  std::uint32_t state = 88172645u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  vqttest::Xorshift next(88172645u);
   for (int round = 0; round < 20000; ++round) {
     std::string line = next() % 8 == 0 ? "" : "status.";
     for (std::uint32_t n = 1 + next() % 6; n > 0; --n) line += kPieces[next() % kPieces.size()];

@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/favoured_thread.h"
@@ -52,6 +56,14 @@ void CloseFrom(int first) {
 }
 
 }  // namespace
+
+ChildOptions ChildOptions::Service(rlim_t max_files, rlim_t max_address_bytes) {
+  ChildOptions options;
+  options.service = true;
+  options.max_files = max_files;
+  options.max_address_bytes = max_address_bytes;
+  return options;
+}
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const ChildOptions& options) {
@@ -243,6 +255,43 @@ void ChildProcess::StopReading() {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
+}
+
+long ChildProcess::CpuTicks() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+long ChildProcess::StatusKib(const std::string& field) const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0) {
+      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+  }
+  return -1;
+}
+
+std::unique_ptr<ChildProcess> StartListening(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const ChildOptions& options) {
+  auto child = std::make_unique<ChildProcess>(program, args, options);
+  const std::string ready = child->ReadyLine();
+  if (ready.rfind("listening on ", 0) != 0 || ready.back() != '\n') {
+    child->Signal(SIGKILL);
+    const std::string err = child->Finish().err;
+    throw std::runtime_error(program + " did not start: it said \"" + ready + "\"" +
+                             (err.empty() ? "" : ", and on standard error: " + err));
+  }
+  return child;
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -1,5 +1,7 @@
 // Programs run as child processes of a test: the tool under test, vqt-cli-sim, and stand-in
-// services that must run in a process of their own. Every test starts its programs here.
+// services that must run in a process of their own. Every test starts its programs here, and
+// so do the benchmarks that run vqt-cli-sim beside the host they measure: this launcher needs
+// nothing but POSIX, so their build, which has no test code, compiles it too.
 #ifndef VQTCLI_TESTS_SUPPORT_CHILD_PROCESS_H
 #define VQTCLI_TESTS_SUPPORT_CHILD_PROCESS_H
 
@@ -8,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,10 @@ struct ChildOptions {
   // The child's standard error is the test's own, so that what it says there shows in the
   // test's output; otherwise a pipe that the test reads.
   bool errors_to_test = false;
+
+  // The options of a stand-in service (`service` set), with the limits a test lowers (0 leaves
+  // one as it is).
+  static ChildOptions Service(rlim_t max_files = 0, rlim_t max_address_bytes = 0);
 };
 
 class ChildProcess {
@@ -72,6 +79,9 @@ class ChildProcess {
   // The first line the child wrote to `stream`, its line feed included, once it is whole; all
   // that came when the stream ended or `bound` passed first.
   std::string FirstLine(Stream stream, std::chrono::milliseconds bound = kGenerousBound);
+  // The line a service writes on standard output once it listens ("listening on PATH\n"), or
+  // whatever it wrote there first.
+  std::string ReadyLine() { return FirstLine(Stream::kOut); }
   // What the child has written so far that the test has read.
   const std::string& out() const { return out_text_; }
   const std::string& err() const { return err_text_; }
@@ -88,6 +98,12 @@ class ChildProcess {
   // child's; what the child writes there from now on fails.
   void StopReading();
 
+  // The CPU time the child has used so far, user and system, in clock ticks.
+  long CpuTicks() const;
+  // A "kB" field of the child's /proc/PID/status ("VmPeak", "VmHWM"), in KiB; -1 when there is
+  // none.
+  long StatusKib(const std::string& field) const;
+
  private:
   // One wait of at most `timeout_ms` for the outputs and the input; reads what came and
   // writes what fits. False once there is nothing left to read or write.
@@ -101,6 +117,13 @@ class ChildProcess {
   std::string pending_input_;
   std::string out_text_, err_text_;
 };
+
+// Starts `program` and returns once it has said that it listens: "listening on ..." as the
+// first line of its standard output. Throws std::runtime_error, with what it said, when it says
+// anything else first or ends before.
+std::unique_ptr<ChildProcess> StartListening(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const ChildOptions& options = ChildOptions::Service());
 
 // Runs a program to its end with `input` on its standard input.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,

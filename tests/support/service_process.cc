@@ -164,14 +164,13 @@ void ServiceProcess::Start(const vqtsim::ServiceOptions& options) {
 
 void ServiceProcess::Start() {
   if (child_) return;
-  ChildOptions service;
-  service.service = true;
+  ChildOptions service = ChildOptions::Service();
   service.errors_to_test = true;
-  child_ = std::make_unique<ChildProcess>(program_, arguments_, service);
-  const std::string ready = child_->FirstLine(ChildProcess::Stream::kOut);
+  child_ = StartListening(program_, arguments_, service);
+  const std::string ready = child_->ReadyLine();
   if (ready != "listening on " + path_ + "\n") {
     child_.reset();
-    throw std::runtime_error(program_ + " did not start (it said \"" + ready + "\")");
+    throw std::runtime_error(program_ + " listens elsewhere: it said \"" + ready + "\"");
   }
   child_->StopReading();  // it says nothing more there, and the test's descriptors are counted
   events_.clear();

@@ -25,6 +25,14 @@ namespace vqttest {
 // The program built for it: vqt-test-sim.
 extern const char kTestSimProgram[];
 
+// A service that answers a line it does not know with "re:" and the line, so that each reply
+// shows which command it answers.
+inline vqtsim::ServiceOptions Echoing() {
+  vqtsim::ServiceOptions options;
+  options.unknown_reply = "re:";
+  return options;
+}
+
 class ServiceProcess : public RecordedService {
  public:
   // Starts `program` with `options` (their socket and transcript paths are the service's

@@ -16,14 +16,13 @@
 
 #include "sim/recorder/recording_reader.h"
 #include "tests/sim/recorded_session.h"
-#include "tests/sim/sim_program.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
 using vqttest::RunProgram;
 using vqttest::ScratchDir;
-using vqttest::SimProgram;
+using vqttest::StartListening;
 
 class RecordOption : public ::testing::Test {
  protected:
@@ -36,7 +35,7 @@ class RecordOption : public ::testing::Test {
 TEST_F(RecordOption, RecordsTheCommandAndTheRecordingReplays) {
   const std::string recording = folder_.File("input.jsonl");
   {
-    SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+    const auto sim = StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
     const auto run = Tool({"--record", recording, "input", "1.2"}, folder_.File("cli.socket"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "high\n");
@@ -59,12 +58,13 @@ TEST_F(RecordOption, RecordsTheCommandAndTheRecordingReplays) {
   EXPECT_NE(client.find("status.sio1.input_2\n"), std::string::npos) << client;
   EXPECT_NE(service.find("high\ncli> "), std::string::npos) << service;
 
-  SimProgram replay(VQT_CLI_SIM_PATH, {"--socket", folder_.File("replay.socket"), "--replay",
-                                       recording, "--transcript", folder_.File("replay.jsonl")});
+  const auto replay =
+      StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("replay.socket"), "--replay",
+                                        recording, "--transcript", folder_.File("replay.jsonl")});
   const auto again = Tool({"input", "1.2"}, folder_.File("replay.socket"));
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "high\n");
-  replay.Stop();
+  replay->StopWith(SIGTERM);
   EXPECT_TRUE(vqttest::Mismatches(folder_.File("replay.jsonl")).empty());
 }
 
@@ -85,8 +85,8 @@ TEST_F(RecordOption, SentencesNameTheServiceNotTheProxy) {
 }
 
 TEST_F(RecordOption, AnUnwritableRecordingStopsTheCommandBeforeItConnects) {
-  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket"), "--transcript",
-                                    folder_.File("seen.jsonl")});
+  const auto sim = StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket"),
+                                                     "--transcript", folder_.File("seen.jsonl")});
   const auto run = Tool({"--record", folder_.File("no-such-folder/r.jsonl"), "input", "1.2"},
                         folder_.File("cli.socket"));
   EXPECT_EQ(run.status, 1);
@@ -95,7 +95,7 @@ TEST_F(RecordOption, AnUnwritableRecordingStopsTheCommandBeforeItConnects) {
       std::string::npos)
       << run.err;
   EXPECT_EQ(run.out, "");
-  sim.Stop();
+  sim->StopWith(SIGTERM);
   EXPECT_TRUE(vqttest::ReadJsonLines(folder_.File("seen.jsonl")).empty());
 }
 
@@ -129,7 +129,7 @@ std::string ProxyFolderOf(pid_t pid) {
 }
 
 TEST_F(RecordOption, AnExistingRecordingIsReplacedOnlyOnRequest) {
-  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+  const auto sim = StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
   const std::string recording = folder_.File("input.jsonl");
   std::ofstream(recording) << "an earlier recording\n";
   const auto refused = Tool({"--record", recording, "input", "1.2"}, folder_.File("cli.socket"));
@@ -153,7 +153,7 @@ TEST_F(RecordOption, AnExistingRecordingIsReplacedOnlyOnRequest) {
 // does): the command runs to its result, the loss is said, the recording ends with a whole
 // line, and the exit status tells the recording incomplete.
 TEST_F(RecordOption, AFileThatFillsStillRunsTheCommandAndSaysSo) {
-  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+  const auto sim = StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
   const std::string recording = folder_.File("input.jsonl");
   vqttest::ChildOptions options;
   options.env = {"VQT_CLI_SOCKET=" + folder_.File("cli.socket")};
@@ -173,13 +173,15 @@ TEST_F(RecordOption, AFileThatFillsStillRunsTheCommandAndSaysSo) {
   ASSERT_FALSE(text.empty());
   EXPECT_LE(text.size(), 600u);
   EXPECT_EQ(text.back(), '\n');
-  EXPECT_FALSE(vqtsim::LoadRecording(recording).empty());
+  // How many events made it in before the break depends on how the writer gathered them into
+  // writes (a loaded machine gathers more into one), so only that what is there reads back.
+  EXPECT_NO_THROW(vqtsim::LoadRecording(recording));
 }
 
 // SIGINT or SIGTERM while the command runs (here: reading a body from standard input) ends
 // the tool as before, and its proxy's folder goes with it; watch, which ends on them, too.
 TEST_F(RecordOption, AStopSignalLeavesNoSocketFolderBehind) {
-  SimProgram sim(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
+  const auto sim = StartListening(VQT_CLI_SIM_PATH, {"--socket", folder_.File("cli.socket")});
   const struct {
     std::vector<std::string> command;
     int signal;

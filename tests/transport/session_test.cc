@@ -1,8 +1,8 @@
 // Whole sessions of the socket client and the command sender against a stand-in service in its
 // own process: every path through connect, exchange, reconnect and release ends with nothing
-// left open or allocated (the latter is checked by the sanitizer and valgrind stages).
+// left open or allocated (the latter is checked by the sanitizer and valgrind stages). The
+// reconnects after the service dropped a connection or died: tests/reconnect.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -24,18 +24,9 @@
 
 namespace {
 
+using vqttest::Echoing;
 using vqttest::OpenDescriptorCount;
 using vqttest::ServiceProcess;
-
-// A line the service does not know is answered "re:" and the line; "crash" with part of a
-// reply, before the service dies.
-vqtsim::ServiceOptions Echoing() {
-  vqtsim::ServiceOptions options;
-  options.unknown_reply = "re:";
-  options.replies["crash"] = "partial reply";
-  options.faults.crash_line = "crash";
-  return options;
-}
 
 std::string Query(k7_cli_handle* handle, const std::string& command, int* result) {
   char* reply = nullptr;
@@ -114,33 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedStart{"regular file", 100, EIO},
                       RefusedStart{"unbound socket", 100, EIO}, RefusedStart{"service", -1, EIO}));
 
-TEST(SocketClientSession, ServiceThatDropsTheConnectionIsLeftAtOnceAndTheNextCommandReconnects) {
-  // The service reads the empty line and one command per connection, and drops the connection
-  // instead of answering the command.
-  vqtsim::ServiceOptions options = Echoing();
-  options.faults.close_after_lines = 2;
-  ServiceProcess service(options);
-  const int baseline = OpenDescriptorCount();
-  k7_cli_handle* handle = k7_cli_initialise(service.path().c_str(), 100);
-  ASSERT_NE(handle, nullptr);
-  int result = 0;
-  // The dropped command's reply ends at end of stream: an empty reply, not a failure, and the
-  // handle closes its end at once.
-  for (const char* command : {"one", "two", "three"}) {
-    EXPECT_EQ(Query(handle, command, &result), "") << command;
-    EXPECT_EQ(result, 1) << command;
-    EXPECT_EQ(handle->fd, -1) << command;
-    EXPECT_EQ(OpenDescriptorCount(), baseline) << command;
-  }
-  k7_cli_shutdown(&handle);
-  EXPECT_EQ(service.Commands(), (std::vector<std::string>{"one", "two", "three"}))
-      << "each on a connection of its own";
-  ASSERT_TRUE(service.WaitForOpenConnections(0));
-  std::vector<int> connections;
-  for (const auto& line : service.LineEvents()) connections.push_back(line.connection);
-  EXPECT_EQ(connections, (std::vector<int>{1, 1, 2, 2, 3, 3}));
-}
-
 TEST(SocketClientSession, NegativeQueryTimeoutFailsAndClosesTheHandle) {
   ServiceProcess service(Echoing());
   const int baseline = OpenDescriptorCount();
@@ -177,26 +141,6 @@ TEST(CommandSenderSession, FailedConstructionLeavesNothingOpen) {
   const int baseline = OpenDescriptorCount();
   EXPECT_THROW(VQTCliCommandSender(), InitialisationFailureException);
   EXPECT_EQ(OpenDescriptorCount(), baseline);
-}
-
-TEST(CommandSenderSession, ServiceKilledMidReplyFailsTheCallAndTheNextReconnects) {
-  ServiceProcess service(Echoing());
-  vqttest::SocketPathOverride env(service.path());
-  const int baseline = OpenDescriptorCount();
-  VQTCliCommandSender sender;
-  // The service dies after part of the reply: the read ends at end of stream, so the query
-  // returns what arrived; the call after it writes to the dead connection and fails.
-  EXPECT_EQ(sender.tryToQueryCliCommand("crash"), "partial reply");
-  try {
-    sender.tryToSendCliCommand("while down");
-    ADD_FAILURE() << "a send to a dead service must fail";
-  } catch (const CommandFailureException& e) {
-    EXPECT_EQ(e.message, "Sending command [while down] to CLI failed");
-  }
-  EXPECT_EQ(OpenDescriptorCount(), baseline + 0);
-  service.Kill();
-  service.Start();
-  EXPECT_EQ(sender.tryToQueryCliCommand("back"), "re:back");
 }
 
 }  // namespace

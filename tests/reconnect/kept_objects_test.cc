@@ -95,9 +95,9 @@ struct Departure {
 };
 void PrintTo(const Departure& departure, std::ostream* out) { *out << departure.name; }
 
-class KeptObjectsOutage : public ::testing::TestWithParam<Departure> {};
+class ReconnectKeptObjects : public ::testing::TestWithParam<Departure> {};
 
-TEST_P(KeptObjectsOutage, EveryCallFailsMeanwhileAndTheFirstCallAfterTheReturnHeals) {
+TEST_P(ReconnectKeptObjects, EveryCallFailsMeanwhileAndTheFirstCallAfterTheReturnHeals) {
   vqtsim::ServiceOptions device;
   device.device.cards = {{1, "K7SER"}};
   device.device.inputs = {{{1, 2}, "high"}};
@@ -138,7 +138,7 @@ TEST_P(KeptObjectsOutage, EveryCallFailsMeanwhileAndTheFirstCallAfterTheReturnHe
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Departures, KeptObjectsOutage,
+INSTANTIATE_TEST_SUITE_P(, ReconnectKeptObjects,
                          ::testing::Values(Departure{"Stopped", SIGTERM},
                                            Departure{"Killed", SIGKILL}),
                          [](const ::testing::TestParamInfo<Departure>& departure) {

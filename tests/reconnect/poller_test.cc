@@ -27,7 +27,7 @@ vqtsim::ServiceOptions DeviceWith(const std::string& card, const std::string& le
   return options;
 }
 
-TEST(InputPollerRestart, ANewConnectionGetsANewLookupBeforeItsFirstStatusLine) {
+TEST(ReconnectInputPoller, ANewConnectionGetsANewLookupBeforeItsFirstStatusLine) {
   vqttest::ServiceProcess sim(DeviceWith("K7SER", "high"));
   vqttest::SocketPathOverride env(sim.path());
   const int fds = vqttest::OpenDescriptorCount();
