@@ -1,13 +1,12 @@
 #include "inputs/unknown_card.h"
 
-#include <vqtcli/exceptions.h>
+#include "cli/library_failure.h"
 
 namespace vqtcli {
 
-void ThrowUnknownCard(const std::string& /*type*/) {
-  // The type is not part of the exception the reader throws; it is given here so that a
-  // failure that carries it needs no change at the callers.
-  throw CommandFailureException("Could not read board name from CLI", "");
+void ThrowUnknownCard(const std::string& type) {
+  throw LibraryFailure(CliFailure::Kind::kUnknownCard, "Could not read board name from CLI", "",
+                       type);
 }
 
 }  // namespace vqtcli

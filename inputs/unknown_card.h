@@ -7,8 +7,9 @@
 namespace vqtcli {
 
 // Throws the input reader's CommandFailureException("Could not read board name from CLI", "")
-// for a slot whose board type reply was `type`. Out of line: the failure is rare, and its two
-// texts are built once, not at each place that may raise it.
+// for a slot whose board type reply was `type`, which it carries with its kind (kUnknownCard,
+// CliFailure::boardTypeOf). Out of line: the failure is rare, and its two texts are built
+// once, not at each place that may raise it.
 [[noreturn]] void ThrowUnknownCard(const std::string& type);
 
 }  // namespace vqtcli

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include <vqtcli/k7_cli.h>
+#include <vqtcli/vqtcli.h>
 
-#include "message_body.h"
+#include "body_limit.h"
 #include "service_path.h"
 
 namespace vqttool {
@@ -172,5 +174,21 @@ ToolError Unexpected(const std::string& what) {
 }
 
 ToolError CannotWriteOutput() { return {kUnexpected, "cannot write to standard output"}; }
+
+ToolError HandledFailure() {
+  try {
+    throw;
+  } catch (const ToolError& e) {
+    return e;
+  } catch (const InitialisationFailureException&) {
+    return Unreachable();
+  } catch (const NotInitialisedExcpetion&) {
+    return Unreachable();
+  } catch (const CommandFailureException&) {
+    return Broken(CliFailure::kindOf(), "answering");
+  } catch (const std::exception& e) {
+    return Unexpected(e.what());
+  }
+}
 
 }  // namespace vqttool

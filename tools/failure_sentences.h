@@ -65,6 +65,11 @@ std::string ServiceAnswersAgain();
 ToolError Unexpected(const std::string& what);
 ToolError CannotWriteOutput();
 
+// The failure being handled, which a command did not tell itself: a ToolError as it is, the
+// library's exceptions as the service unreachable or broken (status 3), any other
+// std::exception as Unexpected. Rethrows what is none of these.
+ToolError HandledFailure();
+
 }  // namespace vqttool
 
 #endif  // VQTCLI_TOOLS_FAILURE_SENTENCES_H

@@ -27,4 +27,10 @@ std::string MessageBody(bool from_text, const std::string& text, const std::stri
   return body;
 }
 
+std::string BodyHelp() {
+  return "the body (at most " + std::to_string(kMaxBodyBytes) +
+         " bytes); without --text, standard input is read to its end and one final line feed "
+         "dropped";
+}
+
 }  // namespace vqttool

@@ -18,8 +18,6 @@ namespace {
 // service that keeps a connection open.
 constexpr std::chrono::milliseconds kLastCloses{1000};
 
-std::string recorded_service;  // while a RecordedRun lives
-
 // What the stop handler removes, as text a signal handler can use: "" when nothing; and the
 // process that made them (a child of the tool's, bounded_run.h, inherits the handler).
 char socket_to_remove[128];
@@ -93,7 +91,7 @@ RecordedRun::RecordedRun(const std::string& recording, const std::string& servic
   });
   if (const char* value = std::getenv(kSocketVariable)) saved_socket_ = value;
   setenv(kSocketVariable, options.socket_path.c_str(), 1);
-  recorded_service = service;
+  SetServiceBehindProxy(service);
 }
 
 RecordedRun::~RecordedRun() { End(); }
@@ -118,12 +116,8 @@ bool RecordedRun::End() {
   } else {
     unsetenv(kSocketVariable);
   }
-  recorded_service.clear();
+  SetServiceBehindProxy("");
   return complete_;
-}
-
-const char* RecordedRun::RecordedService() {
-  return recorded_service.empty() ? nullptr : recorded_service.c_str();
 }
 
 }  // namespace vqttool

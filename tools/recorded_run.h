@@ -23,7 +23,8 @@ class RecordedRun {
   // With an empty `recording`, nothing. Otherwise a proxy listens on a socket in a new private
   // folder and forwards to `service` (the socket the library would have used), recording both
   // ways to `recording` (an existing file only with `replace`: sim/recording_file.h);
-  // VQT_CLI_SOCKET names the proxy's socket while this lives. SIGINT and SIGTERM, unless
+  // VQT_CLI_SOCKET names the proxy's socket while this lives, and the tool's sentences name
+  // `service` (SetServiceBehindProxy, tools/service_path.h). SIGINT and SIGTERM, unless
   // ignored, remove the folder before they end the tool as they would have. Throws
   // std::runtime_error, with one sentence, when the recording or the socket cannot be made.
   RecordedRun(const std::string& recording, const std::string& service, bool replace);
@@ -37,9 +38,6 @@ class RecordedRun {
   // the recording holds every event (and without one); the proxy has said on standard error
   // what was lost otherwise. Once; later calls give the same answer.
   bool End();
-
-  // The service the command reaches, for the tool's sentences: `service` while recording.
-  static const char* RecordedService();
 
  private:
   void RestoreSignals();

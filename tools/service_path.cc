@@ -10,13 +10,21 @@
 
 #include <vqtcli/vqtcli.h>
 
-#include "recorded_run.h"
-
 namespace vqttool {
+namespace {
+
+std::string service_behind_proxy;  // while a recording proxy runs
+
+}  // namespace
+
+void SetServiceBehindProxy(const std::string& service) { service_behind_proxy = service; }
+
+const char* ServiceBehindProxy() {
+  return service_behind_proxy.empty() ? nullptr : service_behind_proxy.c_str();
+}
 
 std::string SocketPath() {
-  // While a command runs through its recording proxy: the service the proxy forwards to.
-  if (const char* recorded = RecordedRun::RecordedService()) return recorded;
+  if (const char* proxied = ServiceBehindProxy()) return proxied;
   return getCliSocketPath();
 }
 

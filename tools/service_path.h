@@ -16,6 +16,11 @@ inline constexpr char kDeviceSocket[] = "/devices/cli_no_auth/cli.socket";
 // (vqtcli --record), the service the proxy forwards to, so that sentences name that service.
 std::string SocketPath();
 
+// While a recording proxy runs (tools/recorded_run.h): the service it forwards to, set by the
+// proxy's owner; "" (the default) when none runs. ServiceBehindProxy is null then.
+void SetServiceBehindProxy(const std::string& service);
+const char* ServiceBehindProxy();
+
 // Why nothing answered at `path`, as far as the file system tells: "no such file or
 // directory", "it is not a socket", ...
 std::string UnreachableReason(const std::string& path);

@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <vqtcli/vqtcli.h>
 
-#include "argument_checks.h"
 #include "failure_sentences.h"
-#include "recorded_run.h"
-#include "sim/base/json_line.h"
+#include "json_output.h"
+#include "service_path.h"
 #include "watch_ends.h"
 
 namespace vqttool {
@@ -37,9 +39,7 @@ struct OutputClosed {};
 
 void PrintLevel(const std::string& name, const std::string& level, bool json) {
   if (json) {
-    vqtsim::JsonObject line(vqtsim::JsonObject::KeyOrder::kAsSet);
-    line.Set("time", Timestamp()).Set("input", name).Set("state", level);
-    std::cout << line.DumpReplacingInvalid() << '\n';
+    PrintJsonLine({{"time", Timestamp()}, {"input", name}, {"state", level}});
   } else {
     std::cout << Timestamp() << ' ' << name << ' ' << level << '\n';
   }
@@ -52,50 +52,52 @@ void PrintLevel(const std::string& name, const std::string& level, bool json) {
 
 void Tell(const std::string& sentence) { std::cerr << "vqtcli: " << sentence << '\n'; }
 
-// The sentence for an input that gave no level; "" for a level.
-std::string NoLevelSentence(const WatchedInput& input, const InputReading& reading) {
-  switch (reading.outcome) {
-    case InputReading::Outcome::kNotALevel:
-      return BadInputReply(input.name, reading.text).sentence;
-    case InputReading::Outcome::kUnknownCard:
-      return UnknownCard(input.slot, reading.text).sentence;
-    case InputReading::Outcome::kLevel:
-      break;
+// What one read of an input gave: its level, or the failure that is no level.
+struct Reading {
+  std::string level;
+  std::optional<ToolError> no_level;  // an answer neither high nor low, an unknown card
+};
+
+// Reads every input once, in order; nullopt when a stop came before a read. A failed exchange
+// is let through (CommandFailureException); the poller then looks every card up again, and
+// connects anew once the service answers.
+std::optional<std::vector<Reading>> Poll(InputPoller& poller, const WatchPlan& plan,
+                                         const WatchEnds& ends) {
+  const WatchEnds::InsideLibrary inside(ends);
+  std::vector<Reading> readings;
+  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
+    if (ends.StopAsked()) return std::nullopt;
+    const WatchedInput& input = plan.inputs[i];
+    try {
+      readings.push_back({poller.tryToReadInputState(static_cast<int>(i)), std::nullopt});
+    } catch (const InvalidInputStateException& e) {
+      readings.push_back({"", BadInputReply(input.name, e.message)});
+    } catch (const CommandFailureException&) {
+      if (CliFailure::kindOf() != CliFailure::Kind::kUnknownCard) throw;
+      readings.push_back({"", UnknownCard(input.slot, CliFailure::boardTypeOf())});
+    }
   }
-  return "";
+  return readings;
 }
 
 // The first poll, whose failures end the tool as the input command's would; nullopt when a
 // stop came.
-std::optional<std::vector<InputReading>> FirstPoll(InputWatcher& watcher,
-                                                   const WatchEnds& ends) {
-  std::optional<std::vector<InputReading>> polled;
+std::optional<std::vector<Reading>> FirstPoll(InputPoller& poller, const WatchPlan& plan,
+                                              const WatchEnds& ends) {
+  std::optional<std::vector<Reading>> polled;
   try {
-    const WatchEnds::InsideLibrary inside(ends);
-    polled = watcher.Poll([&ends] { return ends.StopAsked(); });
-  } catch (const InitialisationFailureException&) {
-    throw Unreachable();
-  } catch (const NotInitialisedExcpetion&) {
-    throw Unreachable();
+    polled = Poll(poller, plan, ends);
   } catch (const CommandFailureException&) {
     throw Broken(CliFailure::kindOf(), "reading the inputs");
   }
-  if (!polled) return std::nullopt;
-  const std::vector<InputReading>& readings = *polled;
-  for (std::size_t i = 0; i < readings.size(); ++i) {
-    const WatchedInput& input = watcher.inputs()[i];
-    if (readings[i].outcome == InputReading::Outcome::kNotALevel) {
-      throw BadInputReply(input.name, readings[i].text);
-    }
-    if (readings[i].outcome == InputReading::Outcome::kUnknownCard) {
-      throw UnknownCard(input.slot, readings[i].text);
-    }
+  for (const Reading& reading : polled ? *polled : std::vector<Reading>{}) {
+    if (reading.no_level) throw *reading.no_level;
   }
   return polled;
 }
 
 // The watch after its first levels; how it ended.
-WatchEnd WatchChanges(const WatchPlan& plan, InputWatcher& watcher, const WatchEnds& ends,
+WatchEnd WatchChanges(const WatchPlan& plan, InputPoller& poller, const WatchEnds& ends,
                       std::vector<std::string> shown) {
   std::vector<std::string> told(plan.inputs.size());  // the sentence of a read with no level
   bool away = false;
@@ -114,41 +116,33 @@ WatchEnd WatchChanges(const WatchPlan& plan, InputWatcher& watcher, const WatchE
       case WatchEnds::End::kNone:
         break;
     }
-    std::optional<std::vector<InputReading>> polled;
-    bool failed = false;
-    CliFailure::Kind failure = CliFailure::Kind::kUnreachable;
+    std::optional<std::vector<Reading>> polled;
+    std::optional<CliFailure::Kind> failure;
     try {
-      const WatchEnds::InsideLibrary inside(ends);
-      polled = watcher.Poll([&ends] { return ends.StopAsked(); });
-    } catch (const InitialisationFailureException&) {
-      failed = true;
-    } catch (const NotInitialisedExcpetion&) {
-      failed = true;
+      polled = Poll(poller, plan, ends);
     } catch (const CommandFailureException&) {
-      failed = true;
       failure = CliFailure::kindOf();
     }
     if (ends.StopAsked()) return WatchEnd::kStopped;
-    if (failed) {
+    if (failure) {
       // Told once; the polls go on failing at once until the service answers.
-      if (!away) Tell(ServiceWentAway(failure));
+      if (!away) Tell(ServiceWentAway(*failure));
       away = true;
       continue;
     }
     if (away) Tell(ServiceAnswersAgain());
     away = false;
-    const std::vector<InputReading>& readings = *polled;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-      const std::string sentence = NoLevelSentence(plan.inputs[i], readings[i]);
-      if (!sentence.empty()) {
-        if (sentence != told[i]) Tell(sentence);
-        told[i] = sentence;
+    for (std::size_t i = 0; i < polled->size(); ++i) {
+      const Reading& reading = (*polled)[i];
+      if (reading.no_level) {
+        if (reading.no_level->sentence != told[i]) Tell(reading.no_level->sentence);
+        told[i] = reading.no_level->sentence;
         continue;
       }
       told[i].clear();
-      if (readings[i].text == shown[i]) continue;
-      PrintLevel(plan.inputs[i].name, readings[i].text, plan.json);
-      shown[i] = readings[i].text;
+      if (reading.level == shown[i]) continue;
+      PrintLevel(plan.inputs[i].name, reading.level, plan.json);
+      shown[i] = reading.level;
       if (plan.changes != 0 && ++changes >= plan.changes) return WatchEnd::kCounted;
     }
   }
@@ -156,57 +150,27 @@ WatchEnd WatchChanges(const WatchPlan& plan, InputWatcher& watcher, const WatchE
 
 }  // namespace
 
-std::string WatchHelp() {
-  return R"(Each input's level is printed once, then one line for each change, at once:
-  TIME INPUT LEVEL                            2024-05-01T12:00:00.250Z 1.2 high
-  {"time":TIME,"input":INPUT,"state":LEVEL}   with --json, keys in this order
-TIME is the UTC time of the read. Each card is looked up once, and the inputs are read on
-one kept connection. When the service goes away, watch says so on standard error, waits for
-it, says when it answers again, looks the cards up again and prints what changed. An input
-that answers neither high nor low, or a slot that holds an unknown card, is told on standard
-error once while it lasts. SIGINT or SIGTERM ends watch at once with status 0, also in the
-middle of a read (with --record, once the exchange under way is over). When the reader of
-its standard output goes away (watch ... | head -1), watch ends within one interval, also
-while nothing changes, with status 9 and no sentence. A failure of the first read ends it
-as input would.)";
-}
-
-WatchPlan PlanWatch(const std::vector<std::string>& names,
-                    const std::optional<std::string>& interval,
-                    const std::optional<std::string>& count, bool json) {
-  WatchPlan plan;
-  for (const std::string& name : names) {
-    WatchedInput input;
-    input.name = name;
-    input.slot = CheckInputName(name);
-    const std::vector<std::string> fields = StringSplitter().splitString(name, '.');
-    input.slot_text = fields[0];
-    input.input = fields[1];
-    plan.inputs.push_back(input);
-  }
-  if (interval) plan.interval_seconds = ParseIntervalSeconds(*interval);
-  if (count) plan.changes = ParseChangeCount(*count);
-  plan.json = json;
-  return plan;
-}
-
 WatchEnd Watch(const WatchPlan& plan) {
   // A recording proxy in a thread of the tool must see the last closes: no end at once then.
-  const WatchEnds ends(RecordedRun::RecordedService() == nullptr);
-  std::optional<InputWatcher> watcher;
-  {
+  const WatchEnds ends(ServiceBehindProxy() == nullptr);
+  std::vector<std::string> names;
+  for (const WatchedInput& input : plan.inputs) names.push_back(input.name);
+  std::optional<InputPoller> poller;
+  try {
     const WatchEnds::InsideLibrary inside(ends);
-    watcher.emplace(plan.inputs);
+    poller.emplace(names);
+  } catch (const InitialisationFailureException&) {
+    throw Unreachable();
   }
   try {
-    const std::optional<std::vector<InputReading>> first = FirstPoll(*watcher, ends);
+    const std::optional<std::vector<Reading>> first = FirstPoll(*poller, plan, ends);
     if (!first) return WatchEnd::kStopped;
     std::vector<std::string> shown(plan.inputs.size());  // the level last printed
     for (std::size_t i = 0; i < first->size(); ++i) {
-      PrintLevel(plan.inputs[i].name, (*first)[i].text, plan.json);
-      shown[i] = (*first)[i].text;
+      PrintLevel(plan.inputs[i].name, (*first)[i].level, plan.json);
+      shown[i] = (*first)[i].level;
     }
-    return WatchChanges(plan, *watcher, ends, std::move(shown));
+    return WatchChanges(plan, *poller, ends, std::move(shown));
   } catch (const OutputClosed&) {
     return WatchEnd::kOutputClosed;
   }

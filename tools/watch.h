@@ -1,5 +1,6 @@
-// vqtcli watch: each input's level once, then one line for each change, read the fast way
-// (tools/input_watcher.h), until SIGINT or SIGTERM, or until the reader of its output goes away.
+// vqtcli watch: each input's level once, then one line for each change, read the fast way (the
+// library's InputPoller: each card looked up once, every input one query on one kept
+// connection), until SIGINT or SIGTERM, or until the reader of its output goes away.
 //
 // Standard output, one line each, flushed at once:
 //   TIME INPUT LEVEL                            2024-05-01T12:00:00.250Z 1.2 high
@@ -10,18 +11,18 @@
 #ifndef VQTCLI_TOOLS_WATCH_H
 #define VQTCLI_TOOLS_WATCH_H
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "input_watcher.h"
-
 namespace vqttool {
 
-constexpr double kDefaultWatchIntervalSeconds = 0.2;
+// An input named SLOT.INPUT, its name checked (tools/argument_checks.h).
+struct WatchedInput {
+  std::string name;  // "1.2"
+  int slot = 0;      // 1
+};
 
-// What watch --help says beyond its options: the lines it prints and when it ends.
-std::string WatchHelp();
+constexpr double kDefaultWatchIntervalSeconds = 0.2;
 
 struct WatchPlan {
   std::vector<WatchedInput> inputs;
@@ -29,13 +30,6 @@ struct WatchPlan {
   int changes = 0;  // end after this many changes; 0: only on SIGINT or SIGTERM
   bool json = false;
 };
-
-// Judges watch's arguments before the tool connects: each input name as the input command's
-// (status 5), `interval` as --wait (status 2), `count` a whole number from 1 up (status 2); a
-// value not given is nullopt. Throws ToolError.
-WatchPlan PlanWatch(const std::vector<std::string>& names,
-                    const std::optional<std::string>& interval,
-                    const std::optional<std::string>& count, bool json);
 
 enum class WatchEnd {
   kStopped,       // SIGINT or SIGTERM (tools/watch_ends.h): status 0

@@ -84,7 +84,7 @@ bool WatchEnds::OutputClosed() {
   return poll(&output, 1, 0) > 0 && IsClosed(output);
 }
 
-// A stop that came just before is not lost: a poll asks StopAsked before each exchange.
+// A stop that came just before is not lost: a poll asks StopAsked before each read.
 WatchEnds::InsideLibrary::InsideLibrary(const WatchEnds& ends) { end_at_once = ends.end_polls_at_once_ ? 1 : 0; }
 
 WatchEnds::InsideLibrary::~InsideLibrary() { end_at_once = 0; }

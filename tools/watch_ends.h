@@ -3,11 +3,12 @@
 //
 // A stop ends the watch within moments at any point. Between polls it ends the wait at once.
 // In a poll (or the first connect), the tool is inside the library, whose calls wait out
-// signals (a card lookup is a connection of its own: two quiet periods and more), so the stop
-// ends the program right there, status 0, as the signal's default action would with its own
-// status: nothing of the tool's is in flight then (every line printed is flushed at once). While a recording proxy runs
-// in a thread of the tool (--record), ending the program at once would lose the recording's
-// last events, so the stop is taken between exchanges instead, at most one exchange late.
+// signals (the connect takes two quiet periods, a read an exchange or more), so the stop ends
+// the program right there, status 0, as the signal's default action would with its own
+// status: nothing of the tool's is in flight then (every line printed is flushed at once).
+// While a recording proxy runs in a thread of the tool (--record), ending the program at once
+// would lose the recording's last events, so the stop is taken between the reads of two inputs
+// instead, at most one read late.
 //
 // The reader going away is seen from the descriptor (poll() reports an error on a pipe without
 // reader, a hang-up on a terminal or socket), while the watch waits between polls, so that a

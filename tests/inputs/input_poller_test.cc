@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <vqtcli/cli_failure.h>
 #include <vqtcli/exceptions.h>
 #include <vqtcli/input_poller.h>
 #include <vqtcli/inputs.h>
@@ -163,6 +164,9 @@ TEST_F(InputPollerTest, UnknownCardFailsAsTheReadersDoesWithoutPrinting) {
     } catch (const CommandFailureException& e) {
       EXPECT_EQ(e.message, "Could not read board name from CLI");
       EXPECT_EQ(e.command, "");
+      // Of its kind, with the type the device reported, as the reader's failure.
+      EXPECT_EQ(CliFailure::kindOf(), CliFailure::Kind::kUnknownCard);
+      EXPECT_EQ(CliFailure::boardTypeOf(), "K7XYZ");
     }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   }

@@ -84,12 +84,16 @@ bool Holds(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-// The card lookups among the connections: each asks for one slot's board type, nothing else.
+// The line that looks up the card in `slot`.
+std::string LookupLine(int slot) {
+  return "status.device_info.slot[" + std::to_string(slot) + "].board_type";
+}
+
+// The card lookups of `slot` over all connections.
 int Lookups(const std::map<int, std::vector<std::string>>& connections, int slot) {
-  const std::string asked = "status.device_info.slot[" + std::to_string(slot) + "].board_type";
   int lookups = 0;
   for (const auto& connection : connections) {
-    lookups += connection.second == std::vector<std::string>{asked} ? 1 : 0;
+    for (const std::string& line : connection.second) lookups += line == LookupLine(slot) ? 1 : 0;
   }
   return lookups;
 }
@@ -155,15 +159,16 @@ TEST_F(WatchTest, PrintsEachLevelOnceThenEachChangeUntilSigterm) {
               ElementsAre("1.2 high", "2.1 low", "1.2 low", "2.1 high", "1.2 high"));
   EXPECT_EQ(watch->err(), "");
 
-  // The fast way: each card looked up once, on a connection of its own; every status line on
-  // the one commander's connection.
+  // The fast way: each card looked up once, and every line on the one kept connection.
   const auto connections = LinesByConnection(sim_);
   EXPECT_EQ(Lookups(connections, 1), 1);
   EXPECT_EQ(Lookups(connections, 2), 1);
-  const int commander = ConnectionOf(connections, "status.sio1.input_2");
-  EXPECT_GE(commander, 0) << "status.sio1.input_2 went over one connection";
-  EXPECT_EQ(ConnectionOf(connections, "status.ethernet2.input_1"), commander);
-  EXPECT_EQ(connections.size(), 3u + 4u) << "the commander, two lookups, and the four sends";
+  const int kept = ConnectionOf(connections, "status.sio1.input_2");
+  EXPECT_GE(kept, 0) << "status.sio1.input_2 went over one connection";
+  EXPECT_EQ(ConnectionOf(connections, "status.ethernet2.input_1"), kept);
+  EXPECT_EQ(ConnectionOf(connections, LookupLine(1)), kept);
+  EXPECT_EQ(ConnectionOf(connections, LookupLine(2)), kept);
+  EXPECT_EQ(connections.size(), 1u + 4u) << "the kept connection, and the four sends";
 }
 
 TEST_F(WatchTest, JsonPrintsOneObjectPerLineInTheDocumentedKeyOrder) {
@@ -195,7 +200,8 @@ TEST_F(WatchTest, CountEndsItAfterThatManyChanges) {
 }
 
 // A card of another kind: the old status line is refused and the slot looked up again. A card
-// the library does not know is told once while it is there, and costs no lookup per poll.
+// the library does not know is told once while it is there, and costs one query of its type
+// per poll on the kept connection, never a connection of its own.
 TEST_F(WatchTest, FollowsASwappedCardAndTellsAnUnknownOneOnce) {
   auto watch = Watch({"watch", "--interval", "0.05", "1.2"});
   ASSERT_TRUE(watch->ReadUntil(OutLines(1))) << watch->err();
@@ -208,21 +214,16 @@ TEST_F(WatchTest, FollowsASwappedCardAndTellsAnUnknownOneOnce) {
   const std::string unknown =
       "vqtcli: slot 1 holds no card of a known board type (the device reports \"K7XYZ\")\n";
   ASSERT_TRUE(watch->ReadUntil(ErrHas(unknown))) << watch->err();
-  // Some polls later, still one sentence, and no lookup since the one that met the card.
+  // Some polls later, still one sentence, and every lookup on the kept connection.
   const auto type_queries = [this] {
     const auto connections = LinesByConnection(sim_);
-    const int commander = ConnectionOf(connections, "status.sio1.input_2");
-    if (commander < 0) return 0;
-    int queries = 0;
-    for (const std::string& line : connections.at(commander)) {
-      queries += line == "status.device_info.slot[1].board_type" ? 1 : 0;
-    }
-    return queries;
+    const int kept = ConnectionOf(connections, "status.sio1.input_2");
+    return kept >= 0 && ConnectionOf(connections, LookupLine(1)) == kept ? Lookups(connections, 1)
+                                                                         : 0;
   };
   const int seen = type_queries();
   vqttest::WaitFor([&] { return type_queries() >= seen + 5; });
-  ASSERT_GE(type_queries(), seen + 5) << "the watch went on polling";
-  EXPECT_EQ(Lookups(LinesByConnection(sim_), 1), 3) << "K7SER, K7ETH, K7XYZ";
+  ASSERT_GE(type_queries(), seen + 5) << "the watch went on polling, on its kept connection";
 
   Send("sim.input 1.2=high");
   Send("sim.card 1=K7SER");
@@ -230,7 +231,9 @@ TEST_F(WatchTest, FollowsASwappedCardAndTellsAnUnknownOneOnce) {
   EXPECT_EQ(watch->StopWith(SIGTERM), 0);
   EXPECT_THAT(Levels(watch->out()), ElementsAre("1.2 high", "1.2 low", "1.2 high"));
   EXPECT_EQ(watch->err(), unknown);
-  EXPECT_EQ(Lookups(LinesByConnection(sim_), 1), 4);
+  const auto connections = LinesByConnection(sim_);
+  EXPECT_GE(ConnectionOf(connections, LookupLine(1)), 0) << "every lookup on the kept connection";
+  EXPECT_EQ(connections.size(), 1u + 5u) << "the kept connection, and the five sends";
 }
 
 // The service goes away under the watch and comes back on the same socket with a level changed
@@ -260,14 +263,15 @@ TEST_P(WatchRestartTest, SaysTheServiceWentAwayAndCameBackAndPrintsWhatChanged) 
   EXPECT_THAT(Levels(watch->out()), ElementsAre("1.2 high", "2.1 low", "1.2 low"));
   EXPECT_EQ(watch->err(), away + back);
   // The restarted service (a transcript of its own) saw each card looked up once more, and
-  // every status line on the kept commander, reconnected.
+  // every line on the kept connection, reconnected.
   const auto connections = LinesByConnection(sim_);
   EXPECT_EQ(Lookups(connections, 1), 1);
   EXPECT_EQ(Lookups(connections, 2), 1);
-  const int commander = ConnectionOf(connections, "status.sio1.input_2");
-  EXPECT_GE(commander, 0);
-  EXPECT_EQ(ConnectionOf(connections, "status.ethernet2.input_1"), commander);
-  EXPECT_EQ(connections.size(), 3u);
+  const int kept = ConnectionOf(connections, "status.sio1.input_2");
+  EXPECT_GE(kept, 0);
+  EXPECT_EQ(ConnectionOf(connections, "status.ethernet2.input_1"), kept);
+  EXPECT_EQ(ConnectionOf(connections, LookupLine(1)), kept);
+  EXPECT_EQ(connections.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Departures, WatchRestartTest,
@@ -313,10 +317,11 @@ INSTANTIATE_TEST_SUITE_P(Readers, WatchReaderTest,
                            return std::string(r.param.name);
                          });
 
-// A poll of 100 inputs, 97 on empty slots: each empty slot costs a card lookup, a connection of
-// its own, and the whole poll many seconds. A stop in the middle of it ends the watch there,
-// with status 0, not at the poll's end with the status of its unknown cards. Also with
-// --record, where the stop is taken between exchanges and the recording keeps every close.
+// A poll of 400 inputs, 397 on empty slots, from a service that answers each command line 50 ms
+// late: each empty slot costs a lookup, and the whole poll some 20 s. A stop in the middle of it
+// ends the watch there, with status 0, not at the poll's end with the status of its unknown
+// cards. Also with --record, where the stop is taken between reads and the recording keeps
+// every close.
 struct MidPollStop {
   const char* name;
   int signal;
@@ -330,6 +335,8 @@ class WatchMidPollStopTest : public ::testing::TestWithParam<MidPollStop> {
     vqtsim::ServiceOptions options;
     options.device.cards = {{1, "K7SER"}, {2, "K7ETH"}};
     options.device.inputs = {{{1, 1}, "high"}, {{1, 2}, "low"}, {{2, 1}, "high"}};
+    // Within the library's quiet period of 100 ms, which a later answer would outlast.
+    options.faults.late_ms = 50;
     return options;
   }
   ServiceProcess sim_{ThreeInputs(), VQT_CLI_SIM_PATH};
@@ -337,13 +344,13 @@ class WatchMidPollStopTest : public ::testing::TestWithParam<MidPollStop> {
 };
 
 TEST_P(WatchMidPollStopTest, StopEndsItWhereItIsWithStatus0) {
-  constexpr int kLastSlot = 99;
+  constexpr int kLastSlot = 399;
   std::vector<std::string> line = {"--socket", sim_.path()};
   const std::string recording = folder_.File("watch.jsonl");
   if (GetParam().record) line.insert(line.end(), {"--record", recording});
   line.insert(line.end(), {"watch", "1.1", "1.2", "2.1"});
   for (int slot = 3; slot <= kLastSlot; ++slot) line.push_back(std::to_string(slot) + ".1");
-  ASSERT_EQ(line.size() - (GetParam().record ? 5 : 3), 100u) << "inputs";
+  ASSERT_EQ(line.size() - (GetParam().record ? 5 : 3), 400u) << "inputs";
   vqttest::ChildOptions options;
   options.env = {"-VQT_CLI_SOCKET"};
   options.input_at_end = true;

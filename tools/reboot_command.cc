@@ -1,14 +1,19 @@
-#include "reboot.h"
+// vqtcli reboot [--wait SECONDS]: the reset line, and with --wait the wait for the service to
+// come back.
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <vqtcli/vqtcli.h>
 
+#include "argument_checks.h"
 #include "bounded_run.h"
+#include "command_table.h"
 #include "failure_sentences.h"
 
 namespace vqttool {
@@ -37,8 +42,7 @@ int Probe() {
   return probe != nullptr ? 0 : 1;
 }
 
-}  // namespace
-
+// Sends the reset line. Throws ToolError.
 void Reboot() {
   switch (RebootExchange()) {
     case kSuccess:
@@ -50,6 +54,10 @@ void Reboot() {
   }
 }
 
+// Reboots, then waits for the service to go away and answer again. Every exchange runs under
+// one deadline, so the tool returns within `wait_seconds` and one quiet period whatever the
+// service does: probes start until `wait_seconds` have passed and none outlives the quiet
+// period after that. Throws ToolError.
 void RebootAndWait(double wait_seconds) {
   const auto start = Clock::now();
   const auto until = start + std::chrono::duration_cast<Clock::duration>(
@@ -82,5 +90,41 @@ void RebootAndWait(double wait_seconds) {
   }
   throw NotBackAfterReboot(wait_seconds);
 }
+
+class RebootCommand : public Command {
+ public:
+  RebootCommand() : Command("reboot", "restart the device") {}
+
+  void AddArguments(CLI::App& command) override {
+    wait_option_ = command
+                       .add_option("--wait", wait_text_,
+                                   "return only once the service answers again; fail after "
+                                   "SECONDS (up to " +
+                                       std::to_string(kMaxWaitSeconds) + ")")
+                       ->type_name("SECONDS");
+  }
+
+  void Check(const ToolOptions&) override {
+    if (wait_option_->count() > 0) wait_seconds_ = ParseWaitSeconds(wait_text_);
+  }
+
+  ExitStatus Run(const ToolOptions&) override {
+    if (wait_option_->count() > 0) {
+      RebootAndWait(wait_seconds_);
+    } else {
+      Reboot();
+    }
+    return kSuccess;
+  }
+
+ private:
+  std::string wait_text_;
+  const CLI::Option* wait_option_ = nullptr;
+  double wait_seconds_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeRebootCommand() { return std::make_unique<RebootCommand>(); }
 
 }  // namespace vqttool
