@@ -20,6 +20,9 @@ std::vector<JsonRecord> ReadJsonLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<JsonRecord> records;
   for (std::string text; std::getline(in, text);) {
+    // A last line without its line feed is one that its writer is still writing (a test that
+    // waits on a transcript reads it while the program runs): it is read once it is whole.
+    if (in.eof()) break;
     vqtsim::ParsedJson json(text);
     records.push_back(JsonRecord{std::move(text), std::move(json)});
   }

@@ -19,7 +19,8 @@ struct JsonRecord {
   vqtsim::ParsedJson json;
 };
 
-// The records of a JSON Lines file; throws vqtsim::JsonError at a line that is no JSON.
+// The records of a JSON Lines file, each whole line (a last one without its line feed is still
+// being written, and left out); throws vqtsim::JsonError at a line that is no JSON.
 std::vector<JsonRecord> ReadJsonLines(const std::string& path);
 // The lines a transcript shows received, one list per connection that received any, in the
 // order the connections were accepted.
