@@ -253,7 +253,13 @@ TEST_F(ReplayLimits, AClientThatSendsAheadIsHeldBackInItsSocket) {
     // What two sockets' buffers and one read of the replay hold, with room to spare.
     EXPECT_LT(sent, std::size_t{16} << 20);
     const std::string seen = client.ReadUntil(std::string(vqtsim::kReplayMismatchReply) + "a\n");
-    EXPECT_EQ(seen, c.greeting + "ok\ncli> " + vqtsim::kReplayMismatchReply + "a\n");
+    // The recording answered, in order; then the first line beyond it is a mismatch, whose
+    // short reply is sent as far as the client's socket takes it at that moment before the
+    // connection closes: a client still draining what came before may see it cut.
+    const std::string answered = c.greeting + "ok\ncli> ";
+    const std::string whole = answered + vqtsim::kReplayMismatchReply + "a\n";
+    ASSERT_GE(seen.size(), answered.size());
+    EXPECT_EQ(seen, whole.substr(0, seen.size()));
     std::printf("replay, %s: %zu bytes sent ahead, VmHWM %ld KiB\n", c.name, sent,
                 replay.StatusKib("VmHWM"));
     replay.Signal(SIGTERM);
