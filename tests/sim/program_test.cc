@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/sim/descriptor_pause_check.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/transcript_lines.h"
 #include "tests/support/bound_socket.h"
@@ -115,21 +116,7 @@ TEST_F(Program, ModelOptionsRepliesFileAndTranscript) {
 TEST_F(Program, WaitsForADescriptorWithoutSpinning) {
   SimProcess sim({"--socket", socket_}, 16);
   ASSERT_EQ(sim.ReadyLine(), "listening on " + socket_ + "\n");
-  std::vector<std::unique_ptr<RawClient>> clients;
-  for (int i = 0; i < 24; ++i) clients.push_back(std::make_unique<RawClient>(socket_));
-  // Connections are accepted in order: the first client without a greeting waits in the
-  // backlog, and while it waits a spinning loop would burn the whole CPU.
-  std::size_t served = 0;
-  long before = 0;
-  for (; served < clients.size(); ++served) {
-    before = sim.CpuTicks();
-    if (clients[served]->ReadUntil("\ncli> ", std::chrono::milliseconds(1000)).empty()) break;
-  }
-  ASSERT_GT(served, 0u);
-  ASSERT_LT(served, clients.size()) << "the descriptor limit did not bite";
-  EXPECT_LT(sim.CpuTicks() - before, sysconf(_SC_CLK_TCK) / 2);
-  clients.front().reset();
-  EXPECT_EQ(clients[served]->ReadUntil("\ncli> "), "Device CLI ready.\n\ncli> ");
+  vqttest::ExpectWaitsForADescriptorWithoutSpinning(sim, socket_, "Device CLI ready.\n\ncli> ");
 }
 
 TEST_F(Program, VersionAndLimitsInItsHelp) {

@@ -23,6 +23,7 @@
 #include "sim/recorder/recording.h"
 #include "sim/recorder/replay.h"
 #include "sim/service/service_options.h"
+#include "tests/sim/descriptor_pause_check.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/recorded_session.h"
 #include "tests/support/child_process.h"
@@ -301,19 +302,7 @@ TEST_F(ReplayLimits, WaitsForADescriptorWithoutSpinning) {
   WriteRecording(recording_, connections);
   ChildProcess replay(VQT_CLI_SIM_PATH, Arguments(), ChildOptions::Service(16));
   ASSERT_EQ(replay.ReadyLine(), "listening on " + socket_ + "\n");
-  std::vector<std::unique_ptr<RawClient>> clients;
-  for (int i = 0; i < 24; ++i) clients.push_back(std::make_unique<RawClient>(socket_));
-  std::size_t served = 0;
-  long before = 0;
-  for (; served < clients.size(); ++served) {
-    before = replay.CpuTicks();
-    if (clients[served]->ReadUntil("\ncli> ", std::chrono::milliseconds(1000)).empty()) break;
-  }
-  ASSERT_GT(served, 0u);
-  ASSERT_LT(served, clients.size()) << "the descriptor limit did not bite";
-  EXPECT_LT(replay.CpuTicks() - before, sysconf(_SC_CLK_TCK) / 2);
-  clients.front().reset();
-  EXPECT_EQ(clients[served]->ReadUntil("\ncli> "), "hi\ncli> ");
+  vqttest::ExpectWaitsForADescriptorWithoutSpinning(replay, socket_, "hi\ncli> ");
 }
 
 // One more client than it serves is dropped as soon as it is accepted, and takes no recorded
