@@ -203,6 +203,11 @@ TEST_F(RecordOption, AStopSignalLeavesNoSocketFolderBehind) {
     std::string folder;
     ASSERT_TRUE(vqttest::WaitFor([&] { return !(folder = ProxyFolderOf(tool.pid())).empty(); }))
         << c.command[0];
+    // The proxy listens first and then starts the recording, whose first line is written before
+    // the command runs: a stop in between would leave no recording to read back.
+    ASSERT_TRUE(vqttest::WaitFor([&] {
+      return Contents(recording).find('\n') != std::string::npos;
+    })) << c.command[0];
     if (c.command[0] == "watch") {
       ASSERT_TRUE(tool.ReadUntil([](const std::string& out, const std::string&) {
         return out.find('\n') != std::string::npos;
