@@ -39,6 +39,13 @@ class ReplyBuffer final : public ReplySink {
         capacity_ + capacity_ / 2 < kLargest ? capacity_ + capacity_ / 2 : kLargest;
     return Resize(grown > needed ? grown : needed);
   }
+  // Whether ReserveBlock(block) would move the text to the room for kLargestText: the one
+  // growth that maps memory afresh rather than reusing what the allocator keeps.
+  bool MovesToLargestRoom(std::size_t block) const {
+    if (block > SIZE_MAX - 1 - size_) return true;
+    const std::size_t needed = size_ + block + 1;
+    return needed > capacity_ && needed > kLargeText;
+  }
   char* end() override { return data_ + size_; }
   const char* data() const override { return data_; }
   std::size_t size() const override { return size_; }

@@ -18,8 +18,12 @@ namespace vqtcli {
 // much as a read can need (its bound and one chunk), which the allocator maps on its own and
 // whose pages cost memory only once written; so it never grows again, where growing a block
 // that the allocator keeps in its heap copies the text. Below that, or when the system refuses
-// so large a block, the room grows by half, which keeps a long read linear too.
-constexpr std::size_t kLargeText = std::size_t{1} << 20;
+// so large a block, the room grows by half, which keeps a long read linear too. The move pays
+// a page fault for every page the text then fills, where a smaller block comes back from the
+// allocator with its pages in place: at 2 MiB, a reply of a mebibyte or so (as hosts ask for)
+// stays clear of the move whatever sizes its receives come in, and a text that makes the move
+// is long enough for the copies it spares to outweigh those faults.
+constexpr std::size_t kLargeText = std::size_t{2} << 20;
 constexpr std::size_t kLargestText = K7_CLI_MAX_READ_BYTES + kChunkSize;
 
 class ReplySink {

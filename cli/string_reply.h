@@ -3,10 +3,11 @@
 // memory). A std::string offers no room beyond its size that may be written: resize() first
 // writes zeros into the room a read asks for (a whole block, however little then arrives), and
 // it grows by copying, where a malloc'd text grows in place. So a text is gathered as the C
-// functions gather it (ReplyBuffer) and copied into the string at the end while it is short;
-// once it outgrows kLargeText it moves, once, into the string, in the largest room a read can
-// need (whose unwritten pages cost no memory), where each block is filled with zeros and then
-// with the reply. Private to the library.
+// functions gather it (ReplyBuffer) and copied into the string at the end while it is short,
+// in blocks that the allocator keeps and hands out again; at the point where the C text would
+// move to the largest room a read can need (kLargeText), the text moves, once, into the string,
+// in that room (whose unwritten pages cost no memory), where each block is filled with zeros and
+// then with the reply. Private to the library.
 #ifndef VQTCLI_CLI_STRING_REPLY_H
 #define VQTCLI_CLI_STRING_REPLY_H
 
@@ -31,7 +32,7 @@ class StringReply final : public ReplySink {
 
   bool ReserveBlock(std::size_t block) override {
     if (short_) {
-      if (block < kLargeText - 1 - short_->size()) return short_->ReserveBlock(block);
+      if (!short_->MovesToLargestRoom(block)) return short_->ReserveBlock(block);
       if (!MoveIntoString()) return false;
     }
     if (block > text_.max_size() - size_) return false;

@@ -59,6 +59,7 @@ VQTCLI_1.2 {
       isValidOutputName*;
       splitRecipients*;
       tryToLookUpCard*;
+      tryToReadInput*;
       \"${_vqtcli_1_2_board_type_of}\";
     };
 } VQTCLI_1.1;

@@ -1,4 +1,3 @@
-#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -6,14 +5,9 @@
 #include <vqtcli/inputs.h>
 
 #include "cli/line_exchange.h"
-#include "inputs/board_names.h"
 #include "inputs/card_lookup.h"
 #include "inputs/input_lines.h"
-
-void vqtcli::TellUnknownBoardType(const std::string& type) {
-  // std::endl flushes the line.
-  std::cout << "Unknown board type: " << type << std::endl;
-}
+#include "inputs/unknown_card.h"
 
 bool CardInfoProvider::get_board_type(int slot, std::string& type) {
   // A connection of the lookup's own, closed on every path out, also when the query throws.
@@ -25,17 +19,16 @@ bool CardInfoProvider::get_board_type(int slot, std::string& type) {
   return true;
 }
 
-bool vqtcli::LookUpCard(int slot, std::string& type, std::string& name) {
-  std::string reply;
-  CardInfoProvider().get_board_type(slot, reply);
-  const bool known = vqtcli::BoardNameForType(reply, name);
-  type = std::move(reply);
-  return known;
-}
-
 bool CardInfoProvider::get_board_name(int slot, std::string& name) {
   std::string type;
   if (vqtcli::LookUpCard(slot, type, name)) return true;
   vqtcli::TellUnknownBoardType(type);
   return false;
+}
+
+CardInfo tryToLookUpCard(int slot) {
+  // The provider's lookup, on a connection of its own, without its printing name lookup.
+  CardInfo card;
+  vqtcli::LookUpCard(slot, card.boardType, card.boardName);
+  return card;
 }

@@ -1,10 +1,19 @@
-#include <vqtcli/inputs.h>
-
 #include "inputs/card_lookup.h"
 
-CardInfo tryToLookUpCard(int slot) {
-  // The provider's lookup, on a connection of its own, without its printing name lookup.
-  CardInfo card;
-  vqtcli::LookUpCard(slot, card.boardType, card.boardName);
-  return card;
+#include <utility>
+
+#include <vqtcli/inputs.h>
+
+#include "inputs/board_names.h"
+
+namespace vqtcli {
+
+bool LookUpCard(int slot, std::string& type, std::string& name) {
+  std::string reply;
+  CardInfoProvider().get_board_type(slot, reply);
+  const bool known = BoardNameForType(reply, name);
+  type = std::move(reply);
+  return known;
 }
+
+}  // namespace vqtcli

@@ -6,13 +6,39 @@
 #include <vqtcli/inputs.h>
 #include <vqtcli/string_splitter.h>
 
-#include "cli/library_failure.h"
 #include "cli/line_exchange.h"
 #include "inputs/card_lookup.h"
+#include "inputs/input_address.h"
 #include "inputs/input_level.h"
 #include "inputs/input_lines.h"
 #include "inputs/input_name_pattern.h"
 #include "inputs/slot_number.h"
+#include "inputs/unknown_card.h"
+
+namespace {
+
+// The board name of the card in `slot`, looked up on a connection of the lookup's own. A card
+// of a type the library does not know fails, after the lookup's line about it when `tell`.
+std::string BoardNameOf(int slot, bool tell) {
+  std::string type;
+  std::string name;
+  if (vqtcli::LookUpCard(slot, type, name)) return name;
+  if (tell) vqtcli::TellUnknownBoardType(type);
+  vqtcli::ThrowUnknownCard(type);
+}
+
+// The input's level, from its status line over `sender`: only a reply that ended on the prompt
+// is one.
+std::string ReadLevel(VQTCliCommandSender& sender, const InputInfo& info) {
+  std::string reply = vqtcli::LineExchange::QueryInStep(
+      sender, vqtcli::StatusLine(info.boardName, info.slotNumber, info.inputNumber));
+  if (!vqtcli::IsInputLevel(reply)) {
+    throw InvalidInputStateException(std::move(reply));
+  }
+  return reply;
+}
+
+}  // namespace
 
 InputReader::InputReader() = default;
 
@@ -54,17 +80,7 @@ std::vector<std::string> VQTCliInputReader::getNumbersOutOfInputName() {
   return numbers;
 }
 
-std::string VQTCliInputReader::getBoardName(int slot) {
-  std::string type;
-  std::string name;
-  if (!vqtcli::LookUpCard(slot, type, name)) {
-    // The lookup's own line first, as get_board_name prints it; the failure keeps the type.
-    vqtcli::TellUnknownBoardType(type);
-    throw vqtcli::LibraryFailure(CliFailure::Kind::kUnknownCard,
-                                 "Could not read board name from CLI", "", std::move(type));
-  }
-  return name;
-}
+std::string VQTCliInputReader::getBoardName(int slot) { return BoardNameOf(slot, true); }
 
 InputInfo VQTCliInputReader::getInputInfo() {
   std::vector<std::string> numbers = getNumbersOutOfInputName();
@@ -83,13 +99,19 @@ InputInfo VQTCliInputReader::getInputInfo() {
 std::string VQTCliInputReader::tryToReadInputState() {
   checkInputName();
   const InputInfo info = getInputInfo();
-  // Only a reply that ended on the prompt is the input's level.
-  std::string reply = vqtcli::LineExchange::QueryInStep(
-      sender, vqtcli::StatusLine(info.boardName, info.slotNumber, info.inputNumber));
-  if (!vqtcli::IsInputLevel(reply)) {
-    throw InvalidInputStateException(std::move(reply));
-  }
-  return reply;
+  return ReadLevel(sender, info);
 }
 
 VQTCliInputReader::~VQTCliInputReader() = default;
+
+std::string tryToReadInput(const std::string& name) {
+  vqtcli::InputAddress address;
+  if (!vqtcli::ParseInputName(name, address)) throw InvalidNameException();
+  // The reader's connection, opened before the lookup's, as a VQTCliInputReader's is.
+  VQTCliCommandSender sender;
+  InputInfo info;
+  info.slotNumber.assign(name, 0, address.dot);
+  info.boardName = BoardNameOf(address.slot, false);
+  info.inputNumber.assign(name, address.dot + 1, std::string::npos);
+  return ReadLevel(sender, info);
+}

@@ -6,6 +6,7 @@
 #include "sim/command_line.h"
 #include "sim/device/control_commands.h"
 #include "sim/device/sample_device.h"
+#include "sim/loop/server_limits.h"
 #include "sim/recorder/recording_reader.h"
 #include "sim/recording_modes.h"
 #include "sim/service/replies_file.h"

@@ -11,8 +11,6 @@
 #include "command_table.h"
 #include "failure_sentences.h"
 #include "json_output.h"
-#include "library_object.h"
-#include "quiet_standard_output.h"
 #include "standard_input.h"
 
 namespace vqttool {
@@ -46,13 +44,10 @@ class InputCommand : public Command {
   }
 
   ExitStatus Run(const ToolOptions& tool) override {
-    VQTCliFactory factory;
-    auto reader = Obtain(factory.getInputControl());
-    reader->setInputName(name_);
     std::string level;
     try {
-      const QuietStandardOutput quiet;
-      level = reader->tryToReadInputState();
+      // The read prints nothing, also for an unknown card, whose type the failure carries.
+      level = tryToReadInput(name_);
     } catch (const InvalidNameException&) {
       throw NotAnInputName(name_);
     } catch (const InvalidInputStateException& e) {

@@ -138,4 +138,19 @@ class VQTCLI_EXPORT VQTCliInputReader : public VQTInputReader {
   VQTCliCommandSender sender;
 };
 
+/// Reads the level of the input `name` as VQTCliInputReader(name).tryToReadInputState() does,
+/// over the same connections with the same lines: a connection of its own, opened first and
+/// closed before returning, which takes the input's status line once the card in the slot was
+/// looked up on a short-lived connection of the lookup's own. But it prints nothing: for a card
+/// of a type the library does not know it throws the same
+/// CommandFailureException("Could not read board name from CLI", "") alone, and
+/// CliFailure::boardTypeOf tells the type. Returns "high" or "low".
+///
+/// Throws InvalidNameException, before any connection, for a name that isValidInputName
+/// refuses; InitialisationFailureException when a connection cannot be opened; and what
+/// tryToReadInputState throws after its name check. A host that reads inputs again and again
+/// keeps an InputPoller instead (one kept connection, each card looked up once).
+/// New in 1.2.
+VQTCLI_EXPORT std::string tryToReadInput(const std::string& name);
+
 #endif  // VQTCLI_INPUTS_H

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "sim/recorder/recording_file.h"
-#include "sim/service/service_options.h"
+#include "sim/loop/server_limits.h"
 
 namespace vqtsim {
 namespace {

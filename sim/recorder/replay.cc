@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "sim/base/held_bytes.h"
+#include "sim/loop/server_limits.h"
+#include "sim/loop/transcript.h"
 #include "sim/recorder/recording_reader.h"
-#include "sim/service/service_options.h"
-#include "sim/service/transcript.h"
 
 namespace vqtsim {
 namespace {
@@ -61,6 +61,7 @@ Replay::Replay(ReplayOptions options) : options_(std::move(options)) {
   if (!options_.transcript_path.empty()) {
     transcript_ = std::make_unique<Transcript>(options_.transcript_path);
   }
+  observers_.Add(transcript_.get());
   loop_.Listen(options_.socket_path);
 }
 
@@ -140,7 +141,7 @@ void Replay::Accept(int fd) {
   live->fd = fd;
   live->number = next_number_++;
   live->last_done = Clock::now();
-  if (transcript_) transcript_->OnConnect(live->number);
+  observers_.OnConnect(live->number);
   if (connections_.size() >= kMaxConnections) {
     // Told at once, by the end of its stream; it takes no recorded connection.
     Drop(*live, "too many connections");
@@ -198,7 +199,7 @@ void Replay::DoSteps(Live& live, Clock::time_point now) {
     if (live.cursor == steps.size()) {
       // Past the recording's end: a further line is not in it; the client's end closes.
       if (auto line = NextLine(live)) {
-        if (transcript_) transcript_->OnLine(live.number, *line);
+        observers_.OnLine(live.number, *line);
         Mismatch(live, &*line, "the recording has no further line on this connection");
       } else if (live.client_ended) {
         Close(live);
@@ -241,7 +242,7 @@ void Replay::DoSteps(Live& live, Clock::time_point now) {
           }
           return;
         }
-        if (transcript_) transcript_->OnLine(live.number, *line);
+        observers_.OnLine(live.number, *line);
         if (!TakeLine(live, *line, step)) {
           Mismatch(live, &*line, "a line other than the recording's");
           return;
@@ -252,7 +253,7 @@ void Replay::DoSteps(Live& live, Clock::time_point now) {
       case Step::Kind::kClientEnd: {
         if (!live.client_ended) {
           if (auto line = NextLine(live)) {
-            if (transcript_) transcript_->OnLine(live.number, *line);
+            observers_.OnLine(live.number, *line);
             Mismatch(live, &*line, "the recording has the client end the connection here");
           }
           return;
@@ -291,7 +292,7 @@ void Replay::Mismatch(Live& live, const std::string* line, const std::string& re
       live.script->steps[live.cursor].kind == Step::Kind::kLine) {
     expected = &live.script->steps[live.cursor].bytes;
   }
-  if (transcript_) transcript_->OnMismatch(live.number, reason, line, expected);
+  observers_.OnMismatch(live.number, reason, line, expected);
   live.mismatched = true;
   if (line != nullptr) {
     // One short text, sent at once; a client that does not read gets what fits.
@@ -322,7 +323,7 @@ void Replay::WriteOutput(Live& live) {
 }
 
 void Replay::Drop(Live& live, const std::string& reason) {
-  if (transcript_) transcript_->OnDrop(live.number, reason);
+  observers_.OnDrop(live.number, reason);
   live.mismatched = true;
   Close(live);
 }
@@ -351,10 +352,8 @@ void Replay::Close(Live& live) {
       if (steps[i].kind != Step::Kind::kLine) continue;
       live.cursor = i;
       live.mismatched = true;
-      if (transcript_) {
-        transcript_->OnMismatch(live.number, "the connection ended before this line", nullptr,
-                                &steps[i].bytes);
-      }
+      observers_.OnMismatch(live.number, "the connection ended before this line", nullptr,
+                            &steps[i].bytes);
       break;
     }
   }
@@ -363,7 +362,7 @@ void Replay::Close(Live& live) {
   live.done = true;
   loop_.DescriptorFreed();
   Recount(live);
-  if (transcript_) transcript_->OnDisconnect(live.number);
+  observers_.OnDisconnect(live.number);
 }
 
 }  // namespace vqtsim

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sim/loop/poll_loop.h"
+#include "sim/loop/service_observer.h"
 #include "sim/recorder/recording.h"
 #include "sim/recorder/replay_script.h"
 
@@ -121,6 +122,7 @@ class Replay : private PollLoop::Server {
   std::vector<Script> scripts_;
   std::size_t next_in_order_ = 0;
   std::unique_ptr<Transcript> transcript_;
+  ServiceObservers observers_;  // the transcript, as the service's
   PollLoop loop_;
   int next_number_ = 1;
   std::size_t held_bytes_ = 0;  // what the connections hold together, as allocated

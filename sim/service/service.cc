@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "sim/device/control_commands.h"
-#include "sim/service/transcript.h"
+#include "sim/loop/transcript.h"
 
 namespace vqtsim {
 namespace {

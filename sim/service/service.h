@@ -16,7 +16,7 @@
 #include "sim/device/device_model.h"
 #include "sim/loop/poll_loop.h"
 #include "sim/service/connection.h"
-#include "sim/service/service_observer.h"
+#include "sim/loop/service_observer.h"
 #include "sim/service/service_options.h"
 
 namespace vqtsim {

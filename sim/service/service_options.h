@@ -8,28 +8,14 @@
 #include <vector>
 
 #include "sim/device/device_model.h"
+#include "sim/loop/server_limits.h"
 
 namespace vqtsim {
 
-// The longest line the service takes, without its line feed. A longer line is answered with
-// kLineTooLongReply and the connection is dropped: the rest of the line cannot be told apart
-// from the next command.
-constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 // The most answer bytes a connection may leave unread. A client that keeps sending without
 // reading is dropped beyond it, so that no client can grow the service without bound. Twice
 // the largest reply the library accepts.
 constexpr std::size_t kMaxUnreadOutputBytes = std::size_t{64} << 20;
-// What all connections together may hold: their unfinished lines, unread answers and
-// half-given messages, counted as allocated, and each connection's own bookkeeping. Past it,
-// the connection that holds most is dropped. Above kMaxUnreadOutputBytes and a line, so that
-// one client that does not read meets its own limit first, and over twice the largest reply
-// the library takes (32 MiB), so that such a reply is delivered beside other clients.
-constexpr std::size_t kMaxHeldBytes = std::size_t{80} << 20;
-// The most connections served at once; one more is dropped as soon as it is accepted. With
-// kMaxHeldBytes, it makes sure that whoever holds the most when the service is over its bound
-// holds more than kMaxHeldBytes / kMaxConnections (80 KiB): a client holding less is never the
-// one dropped, however many others there are.
-constexpr std::size_t kMaxConnections = 1024;
 // The most lines the service takes from one connection in one round of its loop, in which it
 // serves every connection in turn: a client's line waits behind at most this many of each other
 // client's, however fast they send (the rest wait in their input, which is not read meanwhile).

@@ -1,14 +1,17 @@
 // The input reader against the stand-in service: the name check, the lookup on its own
 // short-lived connection, then the status query on the reader's connection.
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <vqtcli/cli_failure.h>
 #include <vqtcli/exceptions.h>
 #include <vqtcli/inputs.h>
 
 #include "sim/device/device_model.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/open_fds.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/small_stack.h"
 
@@ -85,6 +88,8 @@ TEST_F(InputReaderTest, RejectedNamesCauseNoTraffic) {
         "2147483648.1", "99999999999999999999.1"}) {
     reader.setInputName(name);
     EXPECT_THROW(reader.tryToReadInputState(), InvalidNameException) << "name '" << name << "'";
+    // The quiet read judges the name before it connects.
+    EXPECT_THROW(tryToReadInput(name), InvalidNameException) << "name '" << name << "'";
   }
   EXPECT_EQ(service().ConnectionCount(), connections);
   EXPECT_TRUE(service().Events().empty());
@@ -159,6 +164,68 @@ TEST_F(InputReaderTest, UnknownCardFailsBeforeTheStatusQuery) {
   EXPECT_EQ(service().Commands(), Lines{"status.device_info.slot[4].board_type"});
 }
 
+// What the service saw, its connections numbered in the order they came; their closes left
+// out, as the service may see a lookup's close after the next line on another connection.
+Lines ConnectsAndLines(const vqttest::TestService& service) {
+  Lines seen;
+  std::map<int, int> places;  // the service's number of a connection: its place among these
+  for (const auto& event : service.Events()) {
+    const int place = places.emplace(event.connection, places.size() + 1).first->second;
+    if (event.kind == Kind::kConnect) seen.push_back(std::to_string(place) + " connect");
+    if (event.kind == Kind::kLine) seen.push_back(std::to_string(place) + " " + event.line);
+  }
+  return seen;
+}
+
+// tryToReadInput opens the connections and sends the lines of a reader built for the read,
+// and fails alike, but prints nothing, also for an unknown card.
+TEST_F(InputReaderTest, QuietReadSendsWhatTheReaderSendsAndPrintsNothing) {
+  service().SetReply("status.sio1.input_2", "high");
+  service().SetReply("status.sio1.input_3", "maybe");
+  const struct {
+    const char* name;
+    const char* outcome;
+    const char* reader_prints;
+  } cases[] = {{"1.2", "level:high", ""},
+               {"4.1", "CommandFailureException", "Unknown board type: K7XYZ\n"},
+               {"1.3", "InvalidInputStateException", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStdout();
+    {
+      VQTCliInputReader reader(c.name);
+      EXPECT_EQ(vqttest::ReadOutcome(reader), c.outcome);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.reader_prints);
+    ASSERT_TRUE(service().WaitForOpenConnections(0));
+    const Lines by_reader = ConnectsAndLines(service());
+    service().ClearEvents();
+
+    const int fds_before = vqttest::OpenDescriptorCount();
+    ::testing::internal::CaptureStdout();
+    std::string outcome;
+    try {
+      outcome = "level:" + tryToReadInput(c.name);
+    } catch (const InvalidInputStateException& e) {
+      outcome = "InvalidInputStateException";
+      EXPECT_EQ(CliFailure::replyOf(), "maybe");
+      EXPECT_EQ(e.message, "maybe");
+    } catch (const CommandFailureException& e) {
+      outcome = "CommandFailureException";
+      EXPECT_EQ(e.message, "Could not read board name from CLI");
+      EXPECT_EQ(e.command, "");
+      EXPECT_EQ(CliFailure::kindOf(), CliFailure::Kind::kUnknownCard);
+      EXPECT_EQ(CliFailure::boardTypeOf(), "K7XYZ");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(outcome, c.outcome);
+    ASSERT_TRUE(service().WaitForOpenConnections(0));
+    EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
+    EXPECT_EQ(ConnectsAndLines(service()), by_reader);
+    service().ClearEvents();
+  }
+}
+
 TEST_F(InputReaderTest, UnreachableLookupFailsWithInitialisationAndSendsNothing) {
   VQTCliInputReader reader("1.2");
   service().ClearEvents();
@@ -166,6 +233,10 @@ TEST_F(InputReaderTest, UnreachableLookupFailsWithInitialisationAndSendsNothing)
     // The reader keeps its connection; only the lookup's new connection finds nothing.
     vqttest::SocketPathOverride absent("/nonexistent-vqtcli-test/cli.socket");
     EXPECT_THROW(reader.tryToReadInputState(), InitialisationFailureException);
+    // The quiet read finds nothing for its own connection already, and leaves nothing open.
+    const int fds_before = vqttest::OpenDescriptorCount();
+    EXPECT_THROW(tryToReadInput("1.2"), InitialisationFailureException);
+    EXPECT_EQ(vqttest::OpenDescriptorCount(), fds_before);
   }
   EXPECT_TRUE(service().Events().empty());
 }

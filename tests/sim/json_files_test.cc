@@ -13,7 +13,7 @@
 
 #include "sim/device/outbox_json.h"
 #include "sim/service/replies_file.h"
-#include "sim/service/transcript.h"
+#include "sim/loop/transcript.h"
 #include "tests/sim/transcript_lines.h"
 #include "tests/support/scratch_dir.h"
 

@@ -1,7 +1,6 @@
 // The tool started with standard input, output or error closed, as some service managers and
-// daemons start programs: what it prints (levels, sentences, the library's line about an
-// unknown card) must never reach the CLI service through a connection that took one of those
-// descriptors. Against vqt-cli-sim in a process of its own; the simulator's transcript must hold
+// daemons start programs: what it prints (levels, sentences) must never reach the CLI service
+// through a connection that took one of those descriptors. Against vqt-cli-sim in a process of its own; the simulator's transcript must hold
 // the command lines the command sends, and nothing else.
 #include <signal.h>
 
@@ -75,7 +74,8 @@ class ClosedStandardDescriptors : public ::testing::TestWithParam<Closed> {
 TEST_P(ClosedStandardDescriptors, InputSendsOnlyItsCommandLines) {
   auto known = Tool({"input", "1.2"});
   EXPECT_EQ(known->Finish().status, 0);
-  // The library prints its line about the unknown card while the lookup's connection is open.
+  // The unknown card is met while the lookup's connection is open: nothing the tool writes
+  // then may reach the service.
   auto unknown = Tool({"input", "3.1"});
   EXPECT_EQ(unknown->Finish().status, 8);
   ASSERT_TRUE(sim_.WaitForOpenConnections(0));

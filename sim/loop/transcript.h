@@ -1,11 +1,11 @@
 // The transcript file: every connection and every line received, as JSON Lines.
-#ifndef VQTCLI_SIM_TRANSCRIPT_H
-#define VQTCLI_SIM_TRANSCRIPT_H
+#ifndef VQTCLI_SIM_LOOP_TRANSCRIPT_H
+#define VQTCLI_SIM_LOOP_TRANSCRIPT_H
 
 #include <fstream>
 #include <string>
 
-#include "sim/service/service_observer.h"
+#include "sim/loop/service_observer.h"
 
 namespace vqtsim {
 
@@ -26,7 +26,7 @@ class Transcript : public ServiceObserver {
   void OnDisconnect(int connection) override;
   void OnDrop(int connection, const std::string& reason) override;
   void OnMismatch(int connection, const std::string& reason, const std::string* line,
-                  const std::string* expected);
+                  const std::string* expected) override;
 
  private:
   void Write(int connection, const char* event, const std::string* line,
@@ -37,4 +37,4 @@ class Transcript : public ServiceObserver {
 
 }  // namespace vqtsim
 
-#endif  // VQTCLI_SIM_TRANSCRIPT_H
+#endif  // VQTCLI_SIM_LOOP_TRANSCRIPT_H

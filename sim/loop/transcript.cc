@@ -1,4 +1,4 @@
-#include "sim/service/transcript.h"
+#include "sim/loop/transcript.h"
 
 #include <chrono>
 #include <ctime>
